@@ -1,0 +1,89 @@
+#include "launcher/app/FileHelpers.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/files.h"
+
+bool FileExists(const std::string& path) { return platform::PathExists(path); }
+
+int32_t FileSizeOf(const std::string& path) {
+  if (path.empty()) return -1;
+  FILE* f = platform::OpenFile(path, "rb");
+  if (!f) return -1;
+  std::fclose(f);
+  int64_t size = platform::FileSize(path);
+  if (size < 0) return -1;
+  return static_cast<int32_t>(static_cast<uint32_t>(size));
+}
+
+size_t LastPathSeparator(const std::string& path) {
+  size_t last = std::string::npos;
+  for (size_t i = 0; i < path.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(path[i]);
+    if (c > 0x80 && c != 0xFF) {
+      ++i;  // the trail byte of a two-byte character may be 0x5C
+      continue;
+    }
+    if (c == '\\' || c == '/') last = i;
+  }
+  return last;
+}
+
+bool MakeDirs(const std::string& directory) {
+  if (directory.empty() || directory.size() > 260) return false;
+  if (platform::IsDirectory(directory)) return true;
+  size_t sep = LastPathSeparator(directory);
+  if (sep != std::string::npos && sep > 0) {
+    std::string parent = directory.substr(0, sep);
+    // "C:" and "/" are roots: nothing to make above them.
+    if (!(parent.size() == 2 && parent[1] == ':') && !MakeDirs(parent)) return false;
+  }
+  return platform::CreateDir(directory) || platform::IsDirectory(directory);
+}
+
+bool MakeDirsForPath(const std::string& path, bool pathIsFile) {
+  if (path.size() < 2) return false;
+  std::string p = path;
+  for (char& c : p) {
+    if (c == '/') c = '\\';
+  }
+  if (!p.empty() && p.back() == '\\' && LastPathSeparator(p) == p.size() - 1) p.pop_back();
+  if (pathIsFile) {
+    size_t sep = LastPathSeparator(p);
+    if (sep == std::string::npos) return true;  // a file in the current folder
+    p.resize(sep);
+  }
+  return MakeDirs(p);
+}
+
+bool DeleteDirTree(const std::string& directory) {
+  std::vector<platform::DirEntry> entries;
+  if (!platform::ListDir(directory, &entries)) return false;
+  for (const platform::DirEntry& entry : entries) {
+    std::string child = directory + "\\" + entry.name;
+    if (entry.isDirectory) {
+      if (!DeleteDirTree(child)) return false;
+    } else if (!platform::DeleteFile(child)) {
+      return false;
+    }
+  }
+  return platform::RemoveDir(directory);
+}
+
+bool CopyFileOver(const std::string& source, const std::string& destination) {
+  if (!platform::PathExists(source)) return false;
+  if (platform::PathExists(destination) && !platform::SetReadOnly(destination, false)) return false;
+  return platform::CopyFile(source, destination, false);
+}
+
+bool WriteWholeFile(const std::string& path, const void* bytes, size_t length) {
+  if (!platform::PathExists(path)) return false;
+  platform::SetReadOnly(path, false);
+  FILE* f = platform::OpenFile(path, "wb+");
+  if (!f) return false;
+  bool ok = std::fwrite(bytes, 1, length, f) == length;
+  ok = (std::fflush(f) == 0) && ok;
+  ok = (std::fclose(f) == 0) && ok;
+  return ok;
+}

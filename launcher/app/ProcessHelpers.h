@@ -1,0 +1,9 @@
+// Finding a running program by its executable file name.
+#pragma once
+
+#include <string>
+
+#include "platform/process.h"
+
+// The first process whose executable file name equals exeName exactly, or 0 when none runs.
+platform::ProcessId OpenProcessByName(const std::string& exeName);

@@ -1,0 +1,211 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/codepage.h"
+#include "platform/path.h"
+
+namespace platform {
+namespace {
+
+bool StatPath(const std::string& path, struct stat* st) {
+  std::string native;
+  if (!ToNativePath(path, &native)) {
+    errno = ENOENT;
+    return false;
+  }
+  return ::stat(native.c_str(), st) == 0;
+}
+
+bool CopyBytes(int in, int out) {
+  // sendfile copies inside the kernel; fall back to read/write where it is not supported.
+  for (;;) {
+    ssize_t n = ::sendfile(out, in, nullptr, 1 << 30);
+    if (n == 0) return true;
+    if (n > 0) continue;
+    if (errno == EINTR) continue;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    break;
+  }
+  static thread_local char buffer[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      done += w;
+    }
+  }
+}
+
+}  // namespace
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return StatPath(path, &st);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return StatPath(path, &st) && S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return StatPath(path, &st) && S_ISREG(st.st_mode);
+}
+
+int64_t FileSize(const std::string& path) {
+  struct stat st;
+  if (!StatPath(path, &st) || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+bool IsReadOnly(const std::string& path) {
+  struct stat st;
+  return StatPath(path, &st) && (st.st_mode & S_IWUSR) == 0;
+}
+
+bool SetReadOnly(const std::string& path, bool readOnly) {
+  struct stat st;
+  if (!StatPath(path, &st)) return false;
+  mode_t mode = st.st_mode & 07777;
+  mode = readOnly ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+  return ::chmod(NativePath(path).c_str(), mode) == 0;
+}
+
+bool CreateDir(const std::string& path) {
+  std::string native;
+  if (!ToNativePath(path, &native)) return false;
+  return ::mkdir(native.c_str(), 0777) == 0;
+}
+
+bool RemoveDir(const std::string& path) {
+  std::string native;
+  if (!ToNativePath(path, &native)) return false;
+  return ::rmdir(native.c_str()) == 0;
+}
+
+bool DeleteFile(const std::string& path) {
+  std::string native;
+  if (!ToNativePath(path, &native)) return false;
+  struct stat st;
+  if (::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  // A read-only file is protected from deletion, also for root, as the system expects.
+  if (::lstat(native.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
+    errno = EACCES;
+    return false;
+  }
+  return ::unlink(native.c_str()) == 0;
+}
+
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
+  std::string src, dst;
+  if (!ToNativePath(from, &src) || !ToNativePath(to, &dst)) return false;
+  int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st;
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(in);
+    if (errno == 0) errno = EISDIR;
+    return false;
+  }
+  // Write a sibling first and rename it into place, so a failed copy never leaves half a file.
+  struct stat existing;
+  if (::stat(dst.c_str(), &existing) == 0) {
+    if (failIfExists) {
+      ::close(in);
+      errno = EEXIST;
+      return false;
+    }
+    if ((existing.st_mode & S_IWUSR) == 0) {
+      ::close(in);
+      errno = EACCES;  // read-only destination, also for root: the caller clears the attribute first
+      return false;
+    }
+  }
+  std::string temp = dst + ".qmcopy~";
+  int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  bool ok = CopyBytes(in, out);
+  ok = (::fchmod(out, st.st_mode & 07777) == 0) && ok;
+  int saved = errno;
+  ok = (::close(out) == 0) && ok;
+  ::close(in);
+  if (ok && ::rename(temp.c_str(), dst.c_str()) == 0) return true;
+  saved = errno ? errno : saved;
+  ::unlink(temp.c_str());
+  errno = saved;
+  return false;
+}
+
+bool MoveFile(const std::string& from, const std::string& to, bool replace) {
+  std::string src, dst;
+  if (!ToNativePath(from, &src) || !ToNativePath(to, &dst)) return false;
+  if (replace) return ::rename(src.c_str(), dst.c_str()) == 0;
+  // renameat2 with RENAME_NOREPLACE keeps an existing destination.
+  if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  struct stat st;
+  if (::lstat(dst.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(src.c_str(), dst.c_str()) == 0;
+}
+
+bool ListDir(const std::string& path, std::vector<DirEntry>* entries) {
+  entries->clear();
+  std::string native;
+  if (!ToNativePath(path, &native)) return false;
+  DIR* dir = ::opendir(native.c_str());
+  if (!dir) return false;
+  while (dirent* e = ::readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    DirEntry entry;
+    entry.name = Utf8ToCp936(e->d_name);
+    if (e->d_type == DT_DIR) {
+      entry.isDirectory = true;
+    } else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+      struct stat st;
+      entry.isDirectory = ::stat((native + "/" + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    entries->push_back(std::move(entry));
+  }
+  ::closedir(dir);
+  return true;
+}
+
+FILE* OpenFile(const std::string& path, const char* mode) {
+  std::string native;
+  if (!ToNativePath(path, &native)) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  return std::fopen(native.c_str(), mode);
+}
+
+int LastError() { return errno; }
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+// Files and folders, addressed by system paths (code page 936, "\\" or "/" separators).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+bool PathExists(const std::string& path);  // a file or a directory
+bool IsDirectory(const std::string& path);
+bool IsRegularFile(const std::string& path);
+// Size in bytes, or -1 when the path cannot be examined or is not a file.
+int64_t FileSize(const std::string& path);
+
+// The read-only attribute is the owner's write permission.
+bool IsReadOnly(const std::string& path);
+bool SetReadOnly(const std::string& path, bool readOnly);
+
+// Creates one folder; false when it exists already or its parent is missing.
+bool CreateDir(const std::string& path);
+// Removes an empty folder.
+bool RemoveDir(const std::string& path);
+bool DeleteFile(const std::string& path);
+// Copies a file's bytes and permissions. With failIfExists, an existing destination is an error.
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+// Renames a file or folder; an existing destination file is replaced only when replace is set.
+bool MoveFile(const std::string& from, const std::string& to, bool replace);
+
+struct DirEntry {
+  std::string name;  // code page 936
+  bool isDirectory = false;
+};
+// The folder's entries without "." and ".."; false when the folder cannot be listed.
+bool ListDir(const std::string& path, std::vector<DirEntry>* entries);
+
+// fopen with a system path.
+FILE* OpenFile(const std::string& path, const char* mode);
+
+// The error number of the last failed call on this thread.
+int LastError();
+
+}  // namespace platform

@@ -1,0 +1,244 @@
+#include "platform/profile.h"
+
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/files.h"
+
+namespace platform {
+namespace {
+
+// The INI text is handled as lines of bytes; names compare with ASCII case folding only,
+// which is safe for both code page 936 and UTF-8 texts.
+struct IniText {
+  std::vector<std::string> lines;
+  std::string newline = "\r\n";
+};
+
+std::string Trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
+  return s.substr(b, e - b);
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+IniText SplitLines(const std::string& content) {
+  IniText ini;
+  if (content.find("\r\n") == std::string::npos && content.find('\n') != std::string::npos) ini.newline = "\n";
+  size_t start = 0;
+  while (start < content.size()) {
+    size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    std::string line = content.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ini.lines.push_back(line);
+    start = end + 1;
+  }
+  return ini;
+}
+
+// Section name when the line is a section header.
+std::optional<std::string> SectionOf(const std::string& line) {
+  std::string t = Trim(line);
+  if (t.size() < 2 || t.front() != '[') return std::nullopt;
+  size_t close = t.find(']');
+  if (close == std::string::npos) return std::nullopt;
+  return Trim(t.substr(1, close - 1));
+}
+
+bool KeyValueOf(const std::string& line, std::string* key, std::string* value) {
+  std::string t = Trim(line);
+  if (t.empty() || t[0] == ';') return false;
+  size_t eq = t.find('=');
+  if (eq == std::string::npos) return false;
+  *key = Trim(t.substr(0, eq));
+  *value = Trim(t.substr(eq + 1));
+  return true;
+}
+
+std::optional<std::string> Lookup(const IniText& ini, const std::string& section, const std::string& key) {
+  bool inSection = false;
+  for (const std::string& line : ini.lines) {
+    if (auto s = SectionOf(line)) {
+      inSection = EqualNoCase(*s, Trim(section));
+      continue;
+    }
+    std::string k, v;
+    if (inSection && KeyValueOf(line, &k, &v) && EqualNoCase(k, Trim(key))) {
+      if (v.size() >= 2 && ((v.front() == '"' && v.back() == '"') || (v.front() == '\'' && v.back() == '\''))) {
+        v = v.substr(1, v.size() - 2);
+      }
+      return v;
+    }
+  }
+  return std::nullopt;
+}
+
+void Store(IniText* ini, const std::string& section, const std::string& key, const std::string& value) {
+  std::string sectionName = Trim(section), keyName = Trim(key);
+  bool inSection = false;
+  size_t sectionEnd = std::string::npos;  // index after the last line of the matching section
+  for (size_t i = 0; i < ini->lines.size(); ++i) {
+    if (auto s = SectionOf(ini->lines[i])) {
+      inSection = EqualNoCase(*s, sectionName);
+      if (inSection) sectionEnd = i + 1;
+      continue;
+    }
+    if (!inSection) continue;
+    std::string k, v;
+    if (KeyValueOf(ini->lines[i], &k, &v) && EqualNoCase(k, keyName)) {
+      ini->lines[i] = keyName + "=" + value;
+      return;
+    }
+    if (!Trim(ini->lines[i]).empty()) sectionEnd = i + 1;
+  }
+  if (sectionEnd == std::string::npos) {
+    ini->lines.push_back("[" + sectionName + "]");
+    ini->lines.push_back(keyName + "=" + value);
+    return;
+  }
+  ini->lines.insert(ini->lines.begin() + static_cast<long>(sectionEnd), keyName + "=" + value);
+}
+
+bool ReadAll(const std::string& file, std::string* content) {
+  FILE* f = OpenFile(file, "rb");
+  if (!f) return false;
+  char buf[8192];
+  size_t n;
+  content->clear();
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content->append(buf, n);
+  std::fclose(f);
+  return true;
+}
+
+bool WriteAll(const std::string& file, const std::string& content) {
+  // Write beside the file and rename it into place so that a reader never sees half a file.
+  std::string temp = file + ".qmtmp~";
+  FILE* f = OpenFile(temp, "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
+  ok = (std::fclose(f) == 0) && ok;
+  if (ok && MoveFile(temp, file, true)) return true;
+  DeleteFile(temp);
+  return false;
+}
+
+std::string JoinLines(const IniText& ini) {
+  std::string out;
+  for (const std::string& line : ini.lines) out += line + ini.newline;
+  return out;
+}
+
+int ParseLeadingInt(const std::string& v) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < v.size() && (v[i] == '-' || v[i] == '+')) negative = v[i++] == '-';
+  long long n = 0;
+  for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) {
+    n = n * 10 + (v[i] - '0');
+    if (n > 0xFFFFFFFFLL) n = 0xFFFFFFFFLL;
+  }
+  return static_cast<int>(static_cast<unsigned int>(negative ? -n : n));
+}
+
+std::string Truncate(std::string v, size_t bufferSize) {
+  if (bufferSize == 0) return std::string();
+  if (v.size() > bufferSize - 1) v.resize(bufferSize - 1);
+  return v;
+}
+
+// Wide files: UTF-16LE with a byte-order mark, or code page 936 without; handled internally as UTF-8.
+bool ReadWide(const std::u16string& file, std::string* utf8) {
+  std::string raw;
+  if (!ReadAll(Utf16ToCp936(file), &raw)) return false;
+  if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFF && static_cast<unsigned char>(raw[1]) == 0xFE) {
+    std::u16string text;
+    for (size_t i = 2; i + 1 < raw.size(); i += 2) {
+      text += static_cast<char16_t>(static_cast<unsigned char>(raw[i]) | (static_cast<unsigned char>(raw[i + 1]) << 8));
+    }
+    *utf8 = Utf16ToUtf8(text);
+  } else {
+    *utf8 = Cp936ToUtf8(raw);
+  }
+  return true;
+}
+
+bool WriteWide(const std::u16string& file, const std::string& utf8) {
+  std::u16string text = Utf8ToUtf16(utf8);
+  std::string raw("\xFF\xFE", 2);
+  for (char16_t c : text) {
+    raw += static_cast<char>(c & 0xFF);
+    raw += static_cast<char>(c >> 8);
+  }
+  return WriteAll(Utf16ToCp936(file), raw);
+}
+
+}  // namespace
+
+std::string GetProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
+                             const std::string& file, size_t bufferSize) {
+  std::string content;
+  if (!ReadAll(file, &content)) return Truncate(defaultValue, bufferSize);
+  auto v = Lookup(SplitLines(content), section, key);
+  return Truncate(v ? *v : defaultValue, bufferSize);
+}
+
+int GetProfileInt(const std::string& section, const std::string& key, int defaultValue, const std::string& file) {
+  std::string content;
+  if (!ReadAll(file, &content)) return defaultValue;
+  auto v = Lookup(SplitLines(content), section, key);
+  return v ? ParseLeadingInt(*v) : defaultValue;
+}
+
+bool WriteProfileString(const std::string& section, const std::string& key, const std::string& value,
+                        const std::string& file) {
+  std::string content;
+  ReadAll(file, &content);
+  IniText ini = SplitLines(content);
+  Store(&ini, section, key, value);
+  return WriteAll(file, JoinLines(ini));
+}
+
+std::u16string GetProfileStringW(const std::u16string& section, const std::u16string& key,
+                                 const std::u16string& defaultValue, const std::u16string& file, size_t bufferSize) {
+  std::string content;
+  std::u16string value = defaultValue;
+  if (ReadWide(file, &content)) {
+    if (auto v = Lookup(SplitLines(content), Utf16ToUtf8(section), Utf16ToUtf8(key))) value = Utf8ToUtf16(*v);
+  }
+  if (bufferSize == 0) return std::u16string();
+  if (value.size() > bufferSize - 1) value.resize(bufferSize - 1);
+  return value;
+}
+
+int GetProfileIntW(const std::u16string& section, const std::u16string& key, int defaultValue,
+                   const std::u16string& file) {
+  std::string content;
+  if (!ReadWide(file, &content)) return defaultValue;
+  auto v = Lookup(SplitLines(content), Utf16ToUtf8(section), Utf16ToUtf8(key));
+  return v ? ParseLeadingInt(*v) : defaultValue;
+}
+
+bool WriteProfileStringW(const std::u16string& section, const std::u16string& key, const std::u16string& value,
+                         const std::u16string& file) {
+  std::string content;
+  ReadWide(file, &content);
+  IniText ini = SplitLines(content);
+  Store(&ini, Utf16ToUtf8(section), Utf16ToUtf8(key), Utf16ToUtf8(value));
+  return WriteWide(file, JoinLines(ini));
+}
+
+}  // namespace platform
