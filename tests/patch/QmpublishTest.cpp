@@ -11,6 +11,7 @@
 #include "patch/RvChecksum.h"
 #include "patch/RvVersionRepairInfo.h"
 #include "platform/codepage.h"
+#include "platform/path.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -71,7 +72,7 @@ TEST_F(QmpublishTest, FileListIsReadBackWithTheDiskDigests) {
       ASSERT_TRUE(RvChecksum_CRC::Instance()->MakeFileHex(onDisk, crc));
       EXPECT_EQ(f.m_strMd5, md5) << f.m_strPath;
       EXPECT_EQ(f.m_strCrc, crc) << f.m_strPath;
-      EXPECT_EQ(f.m_nSize, static_cast<int32_t>(qmtest::ReadFile(platform::Cp936ToUtf8(onDisk)).size()));
+      EXPECT_EQ(f.m_nSize, static_cast<int32_t>(qmtest::ReadFile(platform::NativePath(onDisk)).size()));
       EXPECT_EQ(f.m_nFlag, 0);
     }
     RvVersionRepairInfo versionOnly;
