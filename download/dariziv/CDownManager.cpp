@@ -214,8 +214,11 @@ int32_t CDownManager::OnAntNotify(CDariZiv* segment) {
     case COARSE_FAILED:
       EndSegment(index);
       if (downState != DOWN_STATE_STOPPED) {
+        // The run log has one line per event: the message's own line ends are dropped.
+        std::string message = segment->Message();
+        while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
         WriteLaunchLog("FILE =%s, Line =%d,DownFile Error Ant[%d] DownState =%d StatusCode =%d %s", kSourceName,
-                       __LINE__, index, downState, segment->StatusCode(), segment->Message().c_str());
+                       __LINE__, index, downState, segment->StatusCode(), message.c_str());
       }
       OnAntWorkFailed(index);
       ReportText(index, TextDownloadFailed());
