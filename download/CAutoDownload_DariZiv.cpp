@@ -1,5 +1,7 @@
 #include "download/CAutoDownload_DariZiv.h"
 
+#include <thread>
+
 #include "download/dariziv/CDownManager.h"
 #include "platform/clock.h"
 #include "platform/message_window.h"
@@ -80,6 +82,13 @@ void CAutoDownload_DariZiv::Reset() {
     m_pManager = std::make_shared<CDownManager>();
   }
   old->DetachOwner();
+  if (platform::InSendMessage()) {
+    // Called from a notification handler: the old worker may be waiting for this very handler,
+    // so the old manager is finished on a thread of its own instead of here.
+    std::thread([finished = std::move(old)]() mutable { finished.reset(); }).detach();
+    ChangeState(DOWNLOAD_STATE_IDLE);
+    return;
+  }
   // A call on another thread may still hold the old manager for a moment; the last holder must
   // be this thread, whose destruction of it waits for its worker.
   while (old.use_count() > 1) {

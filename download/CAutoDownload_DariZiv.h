@@ -7,8 +7,9 @@
 //
 // Stop may be called from any thread, also from the handler of this downloader's own
 // notification; no notification is sent after it returns. Reset ends a running transfer and
-// waits until the old manager's worker has finished, so Reset must not be called from the
-// handler of one of this downloader's notifications (callers call it on their own thread).
+// waits until the old manager's worker has finished, so that nothing of the old download
+// happens afterwards. Called from a notification handler (where that worker may be waiting for
+// the handler), Reset leaves the wait to a thread of its own.
 #pragma once
 
 #include <memory>

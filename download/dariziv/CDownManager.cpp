@@ -79,6 +79,7 @@ void CDownManager::DetachOwner() {
 
 bool CDownManager::Start(const char* url, const char* path, void* owner, DownEventCallback callback) {
   std::lock_guard<std::recursive_mutex> reactions(m_lock);
+  if (m_nCoarseState == COARSE_WORKING) return false;  // one download at a time
   std::string urlText = url ? url : "";
   std::string pathText = path ? path : "";
   m_strUrl = urlText.substr(0, kMaxUrl);

@@ -1,5 +1,7 @@
 #include "download/dariziv/CThreadPool.h"
 
+#include <system_error>
+
 #include "download/dariziv/SuicidePill.h"
 #include "platform/message_window.h"
 
@@ -26,18 +28,26 @@ CThreadPool::~CThreadPool() {
 }
 
 int CThreadPool::Start() {
-  if (!m_bStarted) {
+  if (!m_bStarted && !m_bShutDown) {
+    size_t created = 0;
     for (size_t i = 0; i < m_hThreads.size(); ++i) {
       uint32_t threadId = static_cast<uint32_t>(i + 1);
-      m_hThreads[i] = std::thread([this, threadId] {
-        m_evResume.Wait();
-        WorkerLoop(threadId);
-      });
+      try {
+        m_hThreads[i] = std::thread([this, threadId] {
+          m_evResume.Wait();
+          WorkerLoop(threadId);
+        });
+        ++created;
+      } catch (const std::system_error&) {
+        break;  // no thread: the pool runs with the workers it has, or refuses requests
+      }
     }
     m_evResume.Set();
-    m_bStarted = true;
+    m_bStarted = created > 0;
   }
-  return static_cast<int>(m_hThreads.size());
+  size_t running = 0;
+  for (const auto& thread : m_hThreads) running += thread.joinable() ? 1 : 0;
+  return static_cast<int>(running);
 }
 
 bool CThreadPool::Enqueue(CThreadRequest* request) {
@@ -76,12 +86,14 @@ void CThreadPool::WorkerLoop(uint32_t threadId) {
 void CThreadPool::Shutdown() {
   if (m_bStarted) {
     for (size_t i = 0; i < m_hThreads.size(); ++i) {
+      if (!m_hThreads[i].joinable()) continue;
       auto* pill = new SuicidePill();
       // A full queue drains as the workers go on; each worker must get its pill.
       while (!Enqueue(pill)) WaitHandlingMessages(m_evQueueNotFull);
     }
   }
   m_bStarted = false;
+  m_bShutDown = true;
   for (size_t i = 0; i < m_hThreads.size(); ++i) {
     if (!m_hThreads[i].joinable()) continue;
     WaitHandlingMessages(*m_evThreadEnded[i]);

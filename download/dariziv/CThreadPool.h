@@ -26,7 +26,8 @@ class CThreadPool {
   CThreadPool(const CThreadPool&) = delete;
   CThreadPool& operator=(const CThreadPool&) = delete;
 
-  // Starts the workers once; later calls only return their number.
+  // Starts the workers once; later calls only return their number. A pool that has been shut
+  // down stays down (0).
   int Start();
   // Queues a request, which the pool then owns. False (the caller keeps the request) when it is
   // null, the pool is not started or the queue is full.
@@ -40,6 +41,7 @@ class CThreadPool {
   void WorkerLoop(uint32_t threadId);
 
   std::atomic<bool> m_bStarted{false};
+  bool m_bShutDown = false;
   std::vector<std::thread> m_hThreads;
   std::vector<std::unique_ptr<platform::Event>> m_evThreadEnded;  // manual reset, one per worker
   platform::Event m_evResume{true, false};                        // threads start held, then run

@@ -58,6 +58,30 @@ TEST_F(DariZivStopTest, StopFromTheNotificationHandlerEndsTheTransferSilently) {
   EXPECT_EQ(Download(*downloader, server.Url("/next.bin"), "next.bin", window.window()), DOWNLOAD_STATE_SUCCESS);
 }
 
+TEST_F(DariZivStopTest, ResetFromTheNotificationHandlerDoesNotDeadlock) {
+  CAutoDownload_DariZiv downloader;
+  std::atomic<bool> reset{false};
+  std::atomic<size_t> countAtReset{0};
+  NotifyWindowThread* windowPointer = nullptr;
+  NotifyWindowThread window([&](const DownloadNotification& n) {
+    if (n.message == DOWNLOAD_MSG_PROGRESS && !reset) {
+      reset = true;
+      n.sender->Reset();  // the worker waits for this handler
+      countAtReset = windowPointer->Notifications().size();
+    }
+  });
+  windowPointer = &window;
+  ASSERT_TRUE(downloader.Start(PacedUrl().c_str(), "slow.bin", window.window(), 3));
+  downloader.Run();
+  ASSERT_TRUE(WaitUntil([&] { return countAtReset > 0; }));
+  EXPECT_EQ(downloader.GetState(), DOWNLOAD_STATE_IDLE);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(window.Notifications().size(), countAtReset.load());
+
+  server.SetFile("/next.bin", "next");
+  EXPECT_EQ(Download(downloader, server.Url("/next.bin"), "next.bin", window.window()), DOWNLOAD_STATE_SUCCESS);
+}
+
 TEST_F(DariZivStopTest, ResetMidTransferLeavesNoWorkerAndNoLaterNotification) {
   NotifyWindowThread window;
   CAutoDownload_DariZiv downloader;
