@@ -161,6 +161,14 @@ TEST_F(DariZivTest, ProgressCountsWholeBlocksWhateverTheReadsReturned) {
   }
 }
 
+TEST_F(DariZivTest, EmptyBodyIsPlaced) {
+  server.SetFile("/empty.txt", "");
+  WriteFile(scratch / "empty.txt", "old");
+  CAutoDownload_DariZiv downloader;
+  EXPECT_EQ(Download(downloader, server.Url("/empty.txt"), "empty.txt"), DOWNLOAD_STATE_SUCCESS);
+  EXPECT_EQ(ReadFile(scratch / "empty.txt"), "");
+}
+
 TEST_F(DariZivTest, FollowsRedirections) {
   server.SetFile("/real/patch.zip", "the package");
   server.SetBehaviour("/old/patch.zip", HttpPathBehaviour::Redirect("/real/patch.zip"));
