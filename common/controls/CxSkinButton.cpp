@@ -29,11 +29,9 @@ void CxSkinButton::SetPictures(const QPixmap& normal, const QPixmap& pressed, co
   hover_ = hover;
   disabled_ = disabled.isNull() ? normal : disabled;
   maskImage_ = mask;
-  if (!normal_.isNull() && size() != normal_.size()) {
-    resize(normal_.size());  // reshapes through resizeEvent
-  } else {
-    UpdateShape();
-  }
+  if (!normal_.isNull()) resize(normal_.size());
+  // A hidden widget gets its resize event only when shown; shape it now.
+  UpdateShape();
   update();
 }
 

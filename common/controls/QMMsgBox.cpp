@@ -105,7 +105,9 @@ void QMMsgBox::CentreOverParent() {
   } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
     over = screen->availableGeometry();
   }
-  if (over.isValid()) move(over.center() - QPoint(width() / 2, height() / 2));
+  if (over.isValid()) {
+    move(over.left() + (over.width() - width()) / 2, over.top() + (over.height() - height()) / 2);
+  }
 }
 
 void QMMsgBox::paintEvent(QPaintEvent*) {
