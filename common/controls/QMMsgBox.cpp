@@ -52,6 +52,7 @@ QMMsgBox::QMMsgBox(QWidget* parent, int layout, const MsgBoxSkin& skin)
     QImage mask = b.mask ? LoadBitmapImage(skin_.bitmaps, b.mask) : QImage();
     button->SetPictures(LoadBitmap(skin_.bitmaps, b.normal), LoadBitmap(skin_.bitmaps, b.pressed),
                         LoadBitmap(skin_.bitmaps, b.hover), LoadBitmap(skin_.bitmaps, b.disabled), mask);
+    button->setFont(MakeUiFont(20, 400));  // captions are in the pictures; any text would use this face
     button->move(b.position);
     bool shown = (b.shownIn == MsgBoxButtonSkin::ShownIn::ExitLayout && layout_ == kLayoutExit) ||
                  (b.shownIn == MsgBoxButtonSkin::ShownIn::StandardLayouts && layout_ != kLayoutExit);

@@ -98,15 +98,21 @@ TEST(CrossThread, SendsFromAWorkerAreHandledWhileAModalBoxIsOpen) {
       });
   QMMsgBox box;
   std::vector<platform::LResult> results;
+  std::atomic<bool> sent{false};
   std::thread worker;
   QTimer::singleShot(0, &box, [&] {
     worker = std::thread([&] {
       for (uint32_t i = 0; i < 3; ++i) results.push_back(platform::SendMessage(window, 18732 + i, i, 10));
+      sent = true;
       // Every send has returned: close the box from the UI thread.
       QMetaObject::invokeMethod(&box, [&box] { box.done(QMMsgBox::kResultTray); }, Qt::QueuedConnection);
     });
   });
+  // Should the pump fail, close the box anyway and let the worker finish, so the test fails
+  // instead of hanging.
+  QTimer::singleShot(4000, &box, [&box] { box.done(99); });
   EXPECT_EQ(box.exec(), QMMsgBox::kResultTray);
+  platform::RunMessageLoopUntil([&] { return sent.load(); }, 5000);
   worker.join();
   EXPECT_EQ(handledOn, qApp->thread());
   EXPECT_EQ(handled, (std::vector<uint32_t>{18732, 18733, 18734}));

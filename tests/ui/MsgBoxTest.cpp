@@ -80,6 +80,8 @@ TEST(MsgBox, EscDoesNotCloseTheBox) {
   QMMsgBox box;
   bool stillOpenAfterEsc = false;
   QTimer::singleShot(0, &box, [&] {
+    // Sent to a button, as the focused control would get it, and to the box itself.
+    uitest::SendKey(box.Button(1005), Qt::Key_Escape);
     uitest::SendKey(&box, Qt::Key_Escape);
     QApplication::processEvents();
     stillOpenAfterEsc = box.isVisible();
