@@ -130,6 +130,17 @@ TEST_F(SkinButton, MaskCutsCornersAndClicksThereMissTheButton) {
   EXPECT_TRUE(button_->mask().isEmpty());
 }
 
+TEST_F(SkinButton, LosingTheFocusReleasesThePress) {
+  SetSolidPictures(true, true);
+  uitest::Press(button_, QPoint(30, 20));
+  ASSERT_EQ(button_->CurrentLook(), Look::Pressed);
+  QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(button_, &focusOut);
+  EXPECT_EQ(button_->CurrentLook(), Look::Normal);
+  uitest::Release(button_, QPoint(30, 20));
+  EXPECT_TRUE(commands_.empty());
+}
+
 TEST_F(SkinButton, CheckedShowsThePressedPicture) {
   SetSolidPictures(true, true);
   button_->setCheckable(true);
