@@ -238,8 +238,14 @@ void CDownManager::OnAntWorkOver(int index) {
         static_cast<int>(segment.endBlock));
   if (m_nSegmentCount != 1 || m_bPlacing) return;
   m_bPlacing = true;
-  bool placed = CopyFileOver(segment.partFile, m_strPath);
-  int error = platform::LastError();
+  // Renaming gives the same result as copying and deleting the part file, and never leaves a
+  // half-written destination; only a destination on another file system takes the copy.
+  bool placed = platform::MoveFile(segment.partFile, m_strPath, true);
+  int error = 0;
+  if (!placed) {
+    placed = CopyFileOver(segment.partFile, m_strPath);
+    error = platform::LastError();
+  }
   m_bPlacing = false;
   if (!placed) {
     WriteLaunchLog("FILE =%s, Line =%d,DownFile Error MoveFile Error ErrorCode =%d", kSourceName, __LINE__, error);

@@ -1,5 +1,8 @@
 // The segmented downloader end to end against a local HTTP server.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "DariZivTestSupport.h"
 #include "platform/files.h"
@@ -183,6 +186,23 @@ TEST_F(DariZivTest, DestinationThatCannotBeWrittenEndsNotPlaced) {
   EXPECT_EQ(Download(downloader, server.Url("/a.bin"), "no_such_folder/a.bin"), DOWNLOAD_STATE_NOT_PLACED);
   EXPECT_NE(LogText().find("MoveFile Error"), std::string::npos) << LogText();
   EXPECT_FALSE(Exists(scratch / "temp_d/~Rv.temp.a.0"));
+}
+
+TEST_F(DariZivTest, FullDiskFailsTheSegmentInsteadOfPlacingAShortFile) {
+  server.SetFile("/full.pak", Body(300000));
+  struct rlimit previous;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  struct rlimit limited = previous;
+  limited.rlim_cur = 100000;
+  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  CAutoDownload_DariZiv downloader;
+  uint32_t state = Download(downloader, server.Url("/full.pak"), "full.pak");
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(state, DOWNLOAD_STATE_FAILED);
+  EXPECT_FALSE(Exists(scratch / "full.pak"));
+  EXPECT_NE(LogText().find("DownState =26"), std::string::npos) << LogText();
 }
 
 TEST_F(DariZivTest, MissingStagingFolderFailsTheSegment) {
