@@ -41,11 +41,12 @@ void CQMDownloadApp::Run() {
   auto* dialog = new CQMDownloadDlg(&resources);
   // Both run while the user looks at the window; the start event may be built before the tag is
   // stored.
-  std::thread(StoreAttributionTag).detach();
+  std::thread attribution(StoreAttributionTag);
   std::thread startReport([] { ReportEventAsync(kEventInstallStart, u""); });
   dialog->exec();
   dialog->hide();
-  // Only hands the report to its own thread, so this returns at once.
+  // Both are short: the tag is one registry write, the report is handed to a thread of its own.
+  attribution.join();
   startReport.join();
   EndProcess(0);
 }
