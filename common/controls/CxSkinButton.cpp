@@ -29,11 +29,9 @@ void CxSkinButton::SetPictures(const QPixmap& normal, const QPixmap& pressed, co
   hover_ = hover;
   disabled_ = disabled.isNull() ? normal : disabled;
   maskImage_ = mask;
-  if (!normal_.isNull() && size() != normal_.size()) {
-    resize(normal_.size());  // reshapes through resizeEvent
-  } else {
-    UpdateShape();
-  }
+  if (!normal_.isNull()) resize(normal_.size());
+  // A hidden widget gets its resize event only when shown; shape it now.
+  UpdateShape();
   update();
 }
 
@@ -54,6 +52,8 @@ void CxSkinButton::paintEvent(QPaintEvent*) {
     case Look::Hover: picture = &hover_; break;
     case Look::Normal: break;
   }
+  // A state whose picture is missing shows the normal one rather than vanishing.
+  if (picture->isNull()) picture = &normal_;
   QPainter painter(this);
   // The widget mask keeps the cut-away parts showing what lies behind.
   if (!picture->isNull()) painter.drawPixmap(rect(), *picture);

@@ -52,6 +52,7 @@ QMMsgBox::QMMsgBox(QWidget* parent, int layout, const MsgBoxSkin& skin)
     QImage mask = b.mask ? LoadBitmapImage(skin_.bitmaps, b.mask) : QImage();
     button->SetPictures(LoadBitmap(skin_.bitmaps, b.normal), LoadBitmap(skin_.bitmaps, b.pressed),
                         LoadBitmap(skin_.bitmaps, b.hover), LoadBitmap(skin_.bitmaps, b.disabled), mask);
+    button->setFont(MakeUiFont(20, 400));  // captions are in the pictures; any text would use this face
     button->move(b.position);
     bool shown = (b.shownIn == MsgBoxButtonSkin::ShownIn::ExitLayout && layout_ == kLayoutExit) ||
                  (b.shownIn == MsgBoxButtonSkin::ShownIn::StandardLayouts && layout_ != kLayoutExit);
@@ -67,11 +68,14 @@ QMMsgBox::QMMsgBox(QWidget* parent, int layout, const MsgBoxSkin& skin)
                        skin_.textColour, true);
 }
 
-void QMMsgBox::SetTitle(const QString& title) { title_->setText(DisplayText(title)); }
+void QMMsgBox::SetTitle(const QString& title) {
+  title_->setText(DisplayText(title));
+  FitFont(title_, skin_.titleFontHeight, skin_.titleFontWeight, false);
+}
 
 void QMMsgBox::SetMessage(const QString& message) {
   message_->setText(DisplayText(message));
-  FitMessageFont();
+  FitFont(message_, skin_.messageFontHeight, skin_.messageFontWeight, true);
 }
 
 QString QMMsgBox::Title() const { return title_->text(); }
@@ -85,17 +89,18 @@ CxSkinButton* QMMsgBox::Button(int controlId) const {
 
 void QMMsgBox::reject() { done(kResultCancel); }
 
-void QMMsgBox::FitMessageFont() {
-  // Long prompts would be clipped by the label at the box's face size; step the size down
-  // until the wrapped text fits.
-  QFont font = MakeUiFont(skin_.messageFontHeight, skin_.messageFontWeight);
-  const QRect place(QPoint(0, 0), skin_.messageRect.size());
+void QMMsgBox::FitFont(QLabel* label, int cellHeight, int weight, bool wrap) {
+  // Long prompts would be clipped by their label at the box's face size; step the size down
+  // until the text fits.
+  QFont font = MakeUiFont(cellHeight, weight);
+  const QRect place(QPoint(0, 0), label->size());
+  const int flags = Qt::AlignCenter | (wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
   while (font.pixelSize() > 11) {
-    QRect needed = QFontMetrics(font).boundingRect(place, Qt::AlignCenter | Qt::TextWordWrap, message_->text());
+    QRect needed = QFontMetrics(font).boundingRect(place, flags, label->text());
     if (needed.height() <= place.height() && needed.width() <= place.width()) break;
     font.setPixelSize(font.pixelSize() - 1);
   }
-  message_->setFont(font);
+  label->setFont(font);
 }
 
 void QMMsgBox::CentreOverParent() {
@@ -105,7 +110,9 @@ void QMMsgBox::CentreOverParent() {
   } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
     over = screen->availableGeometry();
   }
-  if (over.isValid()) move(over.center() - QPoint(width() / 2, height() / 2));
+  if (over.isValid()) {
+    move(over.left() + (over.width() - width()) / 2, over.top() + (over.height() - height()) / 2);
+  }
 }
 
 void QMMsgBox::paintEvent(QPaintEvent*) {

@@ -178,8 +178,11 @@ void MetalPanel(QPainter& p, const QPainterPath& shape, const QColor& top, const
     p.drawLine(QPointF(box.left(), y), QPointF(box.right(), y));
   }
   p.restore();
+  p.save();
+  p.setBrush(Qt::NoBrush);
   p.setPen(QPen(rim, 1.5));
   p.drawPath(shape);
+  p.restore();
 }
 
 void ShadowText(QPainter& p, const QRectF& rect, int flags, const QString& text, const QColor& colour) {

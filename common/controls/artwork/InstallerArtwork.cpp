@@ -74,7 +74,7 @@ QImage ChoiceBackground() {
   QRadialGradient glow(QPointF(640, 493), 180);
   glow.setColorAt(0, QColor(0xe8, 0x8a, 0x2a, 80));
   glow.setColorAt(1, QColor(0, 0, 0, 0));
-  p.fillRect(QRectF(440, 420, 400, 140), glow);
+  p.fillRect(QRectF(0, 0, kWindow.width(), 540), glow);
   BottomPanel(p, 540);
   // Field behind the install path and the folder button.
   QPainterPath field;

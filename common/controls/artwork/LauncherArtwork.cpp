@@ -19,20 +19,14 @@ const QSize kQrPicture(210, 250);
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// The window's silhouette: a rounded body inset by a white margin, with a crest behind the
-// title that breaks out of the frame at the top.
+// The window's silhouette: a rounded body inset by a white margin.
 QPainterPath WindowShape() {
   QPainterPath body;
   body.addRoundedRect(QRectF(10, 10, 1260, 700), 16, 16);
-  QPainterPath crest;
-  crest.moveTo(40, 10);
-  crest.lineTo(56, 0);
-  crest.lineTo(424, 0);
-  crest.lineTo(440, 10);
-  crest.closeSubpath();
+  // A tab at the top right carries the close button.
   QPainterPath tab;
-  tab.addRoundedRect(QRectF(1204, 0, 70, 20), 6, 6);
-  return body.united(crest).united(tab);
+  tab.addRoundedRect(QRectF(1202, 0, 72, 24), 8, 8);
+  return body.united(tab);
 }
 
 QImage Background() {
@@ -88,6 +82,7 @@ QImage Background() {
     ShadowText(p, row.adjusted(14, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, U(lines[i]), colour::kText);
     ShadowText(p, row, Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf8(dates[i]), colour::kSteelLight);
   }
+  p.setBrush(Qt::NoBrush);
 
   // Right rail behind the side buttons.
   QPainterPath rail;
@@ -111,7 +106,7 @@ QImage Background() {
   QPainterPath groove;
   groove.addRoundedRect(QRectF(29.5, 601.5, 849, 22), 4, 4);
   p.fillPath(groove, QColor(0, 0, 0, 200));
-  p.setPen(QPen(QColor(0x6b, 0x5a, 0x44), 1));
+  p.setPen(QPen(QColor(0x8a, 0x6a, 0x40), 1));
   p.drawPath(groove);
   // Separator between the status columns.
   p.setPen(QPen(QColor(0x4a, 0x40, 0x36), 1));
