@@ -80,14 +80,14 @@ bool VirtualDisplay::XdoTool(const std::string& args, std::string* output) const
 
 std::string VirtualDisplay::WaitForWindow(const std::string& titlePattern, int timeoutMs) const {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
+  for (;;) {
     std::string found;
     if (XdoTool("search --onlyvisible --name '" + titlePattern + "'", &found) && !found.empty()) {
       return found.substr(0, found.find('\n'));
     }
+    if (std::chrono::steady_clock::now() >= end) return std::string();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return std::string();
 }
 
 bool VirtualDisplay::Click(const std::string& window, int x, int y) const {

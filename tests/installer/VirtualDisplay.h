@@ -19,7 +19,8 @@ class VirtualDisplay {
 
   // Runs "xdotool ARGS" on this display; returns its standard output, false on failure.
   bool XdoTool(const std::string& args, std::string* output = nullptr) const;
-  // Waits for a visible window whose title matches the pattern; its id, or "" on time-out.
+  // Waits for a visible window whose title matches the pattern (looking at least once); its id,
+  // or "" on time-out.
   std::string WaitForWindow(const std::string& titlePattern, int timeoutMs) const;
   // A left click at a point of the window's client area.
   bool Click(const std::string& window, int x, int y) const;
