@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "common/controls/Bitmaps.h"
 #include "common/controls/CProgressCtrlST.h"
@@ -11,7 +15,10 @@
 #include "installer/CQMDownloadDlg.h"
 #include "installer/CQMMsgBox.h"
 #include "installer/CarriedResources.h"
+#include "build_config.h"
+#include "platform/clock.h"
 #include "platform/codepage.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
@@ -116,4 +123,34 @@ TEST_F(DownloadDlgTest, InstallingViewShowsOnlyTheProgress) {
   EXPECT_EQ(progress->GetPos(), 60);
   EXPECT_EQ(progress->Range(), 100);
   EXPECT_TRUE(progress->HasBitmap());
+}
+
+TEST_F(DownloadDlgTest, AgreementLinksOpenTheirPagesInTheBrowser) {
+  // A browser of the test's own records the page it was asked to open.
+  qmtest::ScratchDir scratch;
+  const std::string opened = scratch / "opened.txt";
+  {
+    std::ofstream script(scratch / "xdg-open");
+    script << "#!/bin/sh\necho \"$1\" >> '" << opened << "'\n";
+  }
+  std::filesystem::permissions(scratch / "xdg-open", std::filesystem::perms::owner_all);
+  const std::string path = std::getenv("PATH");
+  setenv("PATH", (scratch.path() + ":" + path).c_str(), 1);
+  dialog.show();
+  for (int id : {CQMDownloadDlg::kIdUserAgreement, CQMDownloadDlg::kIdPrivacy}) {
+    QWidget* link = dialog.Control(id);
+    const QPointF inside(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, link->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, inside, link->mapToGlobal(inside), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(link, &press);
+    QApplication::sendEvent(link, &release);
+    const size_t lines = id == CQMDownloadDlg::kIdUserAgreement ? 1 : 2;
+    for (int waited = 0; waited < 5000; waited += 20) {
+      std::string text = qmtest::ReadFile(opened);
+      if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= lines) break;
+      platform::SleepMs(20);
+    }
+  }
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(qmtest::ReadFile(opened), std::string(QM_USER_AGREEMENT_URL) + "\n" + QM_PRIVACY_URL + "\n");
 }
