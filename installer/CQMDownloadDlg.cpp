@@ -188,7 +188,14 @@ void CQMDownloadDlg::OnCommand(int id) {
 void CQMDownloadDlg::ChooseInstallRoot() {
   const QString picked = folderPicker_(this);
   if (picked.isEmpty()) return;
-  ShowInstallRoot(JoinInstallRoot(platform::SystemPath(picked.toStdString())));
+  const std::string utf8 = picked.toStdString();
+  const std::string folder = platform::SystemPath(utf8);
+  if (platform::Cp936ToUtf8(folder) != utf8) {
+    // The system's paths are code page 936 texts; a name outside it would install elsewhere.
+    CQMMsgBox::Show(QStringLiteral("所选文件夹的路径含有不支持的字符，请另选一个文件夹"), QStringLiteral("提示"), this);
+    return;
+  }
+  ShowInstallRoot(JoinInstallRoot(folder));
 }
 
 void CQMDownloadDlg::StartInstallation() {

@@ -109,6 +109,16 @@ TEST_F(DownloadDlgTest, ChoosingAFolderJoinsGearhollowAndCancelKeepsTheRoot) {
   picked.clear();
   Button(CQMDownloadDlg::kIdChooseRoot)->click();
   EXPECT_EQ(LabelText(CQMDownloadDlg::kIdRoot), QStringLiteral("/srv/游戏\\Gearhollow"));
+
+  // A folder name that code page 936 cannot carry would install into another folder: refused.
+  picked = QStringLiteral("/srv/Spiele/\u00DFpiel\U0001F3AE");
+  dialog.show();
+  QString caption, message;
+  AnswerNextBox(CQMMsgBox::kIdInstallerConfirm, &caption, &message);
+  Button(CQMDownloadDlg::kIdChooseRoot)->click();
+  EXPECT_EQ(caption, QStringLiteral("提示"));
+  EXPECT_FALSE(message.isEmpty());
+  EXPECT_EQ(LabelText(CQMDownloadDlg::kIdRoot), QStringLiteral("/srv/游戏\\Gearhollow"));
 }
 
 TEST_F(DownloadDlgTest, InstallingViewShowsOnlyTheProgress) {
