@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -186,7 +187,11 @@ class HiveLock {
  public:
   explicit HiveLock(Hive hive) {
     std::string folder = Folder();
-    ::mkdir(folder.c_str(), 0700);
+    // A fresh account may lack the configuration folder itself.
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno == ENOENT) {
+      ::mkdir(folder.substr(0, folder.rfind('/')).c_str(), 0700);
+      ::mkdir(folder.c_str(), 0700);
+    }
     fd_ = ::open((folder + "/" + HiveName(hive) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ >= 0) ::flock(fd_, LOCK_EX);
   }
