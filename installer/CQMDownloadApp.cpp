@@ -7,7 +7,6 @@
 
 #include "common/controls/Bitmaps.h"
 #include "common/controls/QtMessagePump.h"
-#include "common/telemetry/EventContext.h"
 #include "common/telemetry/EventReport.h"
 #include "installer/AttributionTag.h"
 #include "installer/CQMDownloadDlg.h"
@@ -20,22 +19,12 @@ namespace {
 // just before the dialog ends).
 constexpr uint32_t kPendingReportWaitMs = 5000;
 
-// The event log service base can be pointed elsewhere by the environment (test runs, staging).
-void ApplyEventLogOverride() {
-  const QString base = qEnvironmentVariable("QM_EVENT_LOG_BASE");
-  if (base.isEmpty()) return;
-  EventContext context = GetEventContext();
-  context.serviceBase = base.toStdString();
-  SetEventContext(context);
-}
-
 }  // namespace
 
 void CQMDownloadApp::Run() {
   SelectBitmapSet(BitmapSet::Installer);
   QtMessagePump::Install();
   RegisterCarriedResources();
-  ApplyEventLogOverride();
 
   static QtCarriedResources resources;
   auto* dialog = new CQMDownloadDlg(&resources);

@@ -1,5 +1,6 @@
 #include "common/telemetry/EventContext.h"
 
+#include <cstdlib>
 #include <mutex>
 
 #include "build_config.h"
@@ -19,7 +20,9 @@ EventContext EventContext::Default() {
   context.localTime = platform::Now;
   context.deviceId = GetDeviceId;
   context.attribution = GetAttributionText;
-  context.serviceBase = QM_EVENT_LOG_BASE;
+  // The environment may point both programs at another service (test runs, staging).
+  const char* override = std::getenv("QM_EVENT_LOG_BASE");
+  context.serviceBase = (override && *override) ? override : QM_EVENT_LOG_BASE;
   return context;
 }
 

@@ -13,8 +13,8 @@ struct EventContext {
   std::function<std::u16string()> attribution;
   std::string serviceBase;  // event log service base address, no trailing slash
 
-  // The local clock, the registry identity (GetDeviceId, GetAttributionText) and the built-in
-  // service base QM_EVENT_LOG_BASE.
+  // The local clock, the registry identity (GetDeviceId, GetAttributionText) and the service
+  // base: the environment variable QM_EVENT_LOG_BASE when set, else the built-in one.
   static EventContext Default();
 };
 
