@@ -118,7 +118,12 @@ bool ProcedureManager::WorkerBusy() {
 }
 
 bool ProcedureManager::StartSelfPatch() {
-  if (WorkerBusy()) return false;
+  {
+    std::lock_guard<std::mutex> lock(m_workersMutex);
+    for (auto& worker : m_workers) {
+      if (!worker->ended) return false;
+    }
+  }
   return StartWorker(m_procedures[PROCEDURE_ID_SELF_PATCH]);
 }
 
