@@ -1,0 +1,24 @@
+#include "launcher/app/FileHelpers.h"
+#include "patch/InfoCrypt.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+
+std::string InfoWorkingCopyPath() {
+  // The temporary folder ends with a separator already; the extra "\\" is harmless.
+  return platform::TempFolder() + "\\" + kInfoWorkingCopyName;
+}
+
+InfoWorkingCopy::InfoWorkingCopy(const std::string& source) : m_strPath(InfoWorkingCopyPath()) {
+  if (!CopyFileOver(source, m_strPath)) return;
+  unsigned char key[kInfoKeySize];
+  MakeInfoKey(key);
+  m_bDeciphered = UnCyptInfoFile(key, m_strPath);
+}
+
+InfoWorkingCopy::~InfoWorkingCopy() {
+  // A copy of a read-only file is read-only too and would refuse deletion.
+  if (platform::PathExists(m_strPath)) {
+    platform::SetReadOnly(m_strPath, false);
+    platform::DeleteFile(m_strPath);
+  }
+}

@@ -1,0 +1,29 @@
+// A private-profile INI file read once, answering lookups exactly as the platform's profile
+// functions would on the same file (names without regard to ASCII case, first key wins, blanks
+// trimmed, one pair of quotes removed, ";" comment lines, results cut to the buffer size less
+// one). A patch description of thousands of files is parsed once instead of once per key.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+
+class ProfileSnapshot {
+ public:
+  // False when the file cannot be read; lookups then give their defaults.
+  bool Load(const std::string& path);
+
+  std::string GetString(const std::string& section, const std::string& key, const std::string& defaultValue,
+                        size_t bufferSize) const;
+  int GetInt(const std::string& section, const std::string& key, int defaultValue) const;
+
+  // The largest n for which the section holds a key "<prefix><n>" (n in decimal as "%d" writes
+  // it), or -1. Bounds a count a description gives for such keys.
+  int HighestIndexedKey(const std::string& section, const std::string& prefix) const;
+
+ private:
+  const std::string* Find(const std::string& section, const std::string& key) const;
+
+  // Folded section name -> folded key -> value of the key's first appearance.
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> m_sections;
+};

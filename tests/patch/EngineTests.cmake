@@ -1,0 +1,6 @@
+# Tests of the patch engine: containers, delta patcher, patch application.
+qm_add_test(patch_container_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PackagePathTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ZipPackageTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/LzmaContainerTest.cpp ${CMAKE_CURRENT_LIST_DIR}/MarkerContainerTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/DeltaPatcherTest.cpp
+  LIBS qm_patch_publish)
