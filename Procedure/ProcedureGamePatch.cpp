@@ -69,7 +69,7 @@ bool ProcedureGamePatch::ParseVersionNow() {
     WriteLaunchLog("FILE=%s,LINE=%d ,ParseVersionNow  FileExist filepath =%s", kSource, 66, kInstalledList);
     return false;
   }
-  RvVersionRepairInfo info(m_hMainWnd);
+  RvVersionRepairInfo info;
   if (!info.InputVersionOnly(kInstalledList)) {
     WriteLaunchLog("FILE=%s,LINE=%d ,ParseVersionNow  InputVerRepairInfoFile filepath =%s", kSource, 73,
                    kInstalledList);

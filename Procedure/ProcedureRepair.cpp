@@ -118,7 +118,7 @@ int32_t ProcedureRepair::RepairEntry(const RepairFileInfo& entry, int index) {
 }
 
 bool ProcedureRepair::LoadLists() {
-  RvVersionRepairInfo fresh(0);
+  RvVersionRepairInfo fresh;
   if (!fresh.InputVerRepairInfoFile(m_strLocalListPath)) {
     WriteLaunchLog("InputVerRepairInfoFile Error m_strUpdateVerLocalUnCypt = %s", m_strUpdateVerLocalUnCypt.c_str());
     return false;
@@ -131,7 +131,7 @@ bool ProcedureRepair::LoadLists() {
       return false;
     }
   }
-  RvVersionRepairInfo installed(0);
+  RvVersionRepairInfo installed;
   installed.InputVerRepairInfoFile(m_strTargetFolder + kListName);
 
   NotifyText(NM_VERSION_NEW, fresh.GetVersion());
