@@ -1,0 +1,183 @@
+#include "download/CAutoDownload_Curl.h"
+
+#include <curl/curl.h>
+
+#include <cinttypes>
+
+#include "launcher/app/FileHelpers.h"
+#include "launcher/app/LaunchLog.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+
+namespace {
+constexpr const char* kSourceName = "AutoDownload_Curl";
+constexpr uint32_t kSampleIntervalMs = 1000;
+
+CURL* Handle(void* h) { return static_cast<CURL*>(h); }
+}  // namespace
+
+CAutoDownload_Curl::CAutoDownload_Curl() = default;
+
+CAutoDownload_Curl::~CAutoDownload_Curl() { CloseTransfer(); }
+
+uint32_t CAutoDownload_Curl::GetState() { return m_binding->lastState.load(std::memory_order_relaxed); }
+
+bool CAutoDownload_Curl::GetProgress(int64_t* total, int64_t* received) {
+  if (GetState() < DOWNLOAD_STATE_RUNNING) return false;
+  *total = m_nTotal.load(std::memory_order_relaxed);
+  *received = m_nReceived.load(std::memory_order_relaxed);
+  return *total != 0;
+}
+
+int32_t CAutoDownload_Curl::GetSpeed(uint32_t, uint32_t) { return m_nSpeed.load(std::memory_order_relaxed); }
+
+std::string CAutoDownload_Curl::TempFileNameFor(const std::string& localPath) {
+  size_t separator = LastPathSeparator(localPath);
+  std::string name = separator == std::string::npos ? localPath : localPath.substr(separator + 1);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return "temp_d/~Rv.temp." + name;
+}
+
+bool CAutoDownload_Curl::Start(const char* url, const char* localPath, platform::WindowHandle notifyWindow,
+                               uint32_t messageId) {
+  // A running transfer keeps its handle and file; also while a stopped Run is still unwinding.
+  if (IsDownloadRunning(GetState()) || m_bInRun.load()) return false;
+  // Whatever an earlier Start prepared without a Run is closed first, so nothing leaks.
+  CloseTransfer();
+  if (url == nullptr || *url == '\0' || localPath == nullptr || *localPath == '\0') {
+    ChangeState(DOWNLOAD_STATE_START_FAILED);
+    return false;
+  }
+  CURL* curl = curl_easy_init();
+  if (curl == nullptr) {
+    ChangeState(DOWNLOAD_STATE_START_FAILED);
+    return false;
+  }
+  m_hCurl = curl;
+  m_binding->url = url;
+  m_binding->localPath = localPath;
+  m_binding->notifyWindow = notifyWindow;
+  m_binding->messageId = messageId;
+  m_strTempFile = TempFileNameFor(localPath);
+  m_pTempFile = platform::OpenFile(m_strTempFile, "wb");
+
+  bool ok = m_pTempFile != nullptr;
+  ok = ok && curl_easy_setopt(curl, CURLOPT_WRITEDATA, m_pTempFile) == CURLE_OK;
+  ok = ok && curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CAutoDownload_Curl::WriteBlock) == CURLE_OK;
+  ok = ok && curl_easy_setopt(curl, CURLOPT_URL, url) == CURLE_OK;
+  ok = ok && curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+  ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CAutoDownload_Curl::ProgressFunction) == CURLE_OK;
+  ok = ok && curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+  ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this) == CURLE_OK;
+  ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 30L) == CURLE_OK;
+  ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
+  if (!ok) {
+    CloseTransfer();
+    ChangeState(DOWNLOAD_STATE_START_FAILED);
+    return false;
+  }
+  ChangeState(DOWNLOAD_STATE_PREPARED);
+  return true;
+}
+
+void CAutoDownload_Curl::Run() {
+  if (GetState() != DOWNLOAD_STATE_PREPARED || m_hCurl == nullptr) return;
+  m_bInRun = true;
+  ChangeState(DOWNLOAD_STATE_RUNNING);
+  CURL* curl = Handle(m_hCurl);
+  CURLcode result = curl_easy_perform(curl);
+  if (result != CURLE_OK) {
+    CloseTransfer();
+    EndRun(DOWNLOAD_STATE_FAILED);
+    return;
+  }
+  curl_off_t announced = -1;
+  long responseCode = 0;
+  curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &responseCode);
+  m_nResponseCode = static_cast<int32_t>(responseCode);
+  // A flush that fails (a full disk) leaves a short file, which the length check catches.
+  CloseTransfer();
+  if (responseCode != 200) {
+    EndRun(DOWNLOAD_STATE_FAILED);  // the error body stays in the temporary file
+    return;
+  }
+
+  // The whole 64-bit size is compared, so bodies of 2 GiB and more are placed as well.
+  int64_t size = platform::FileSize(m_strTempFile);
+  if (size < 0) {
+    WriteLaunchLog("FILE =%s, Line =%d,DownFile Error GetFileSize Error ErrorCode =%d", kSourceName, __LINE__,
+                   platform::LastError());
+    EndRun(DOWNLOAD_STATE_NOT_PLACED);
+  } else if (size != static_cast<int64_t>(announced)) {
+    WriteLaunchLog("file len not mate httpLen = %" PRId64 ",downedlen = %" PRId64, static_cast<int64_t>(announced),
+                   size);
+    EndRun(DOWNLOAD_STATE_BAD_LENGTH);
+  } else {
+    bool copied = CopyFileOver(m_strTempFile, m_binding->localPath);
+    int error = platform::LastError();
+    platform::DeleteFile(m_strTempFile);
+    if (copied) {
+      EndRun(DOWNLOAD_STATE_SUCCESS);
+    } else {
+      WriteLaunchLog("FILE =%s, Line =%d,DownFile Error MoveFile Error ErrorCode =%d", kSourceName, 210, error);
+      EndRun(DOWNLOAD_STATE_NOT_PLACED);
+    }
+  }
+}
+
+void CAutoDownload_Curl::EndRun(uint32_t finalState) {
+  m_bInRun = false;
+  ChangeState(finalState);
+}
+
+void CAutoDownload_Curl::Stop() { ChangeState(DOWNLOAD_STATE_IDLE); }
+
+void CAutoDownload_Curl::Reset() {
+  Stop();
+  if (!m_bInRun.load()) CloseTransfer();
+}
+
+size_t CAutoDownload_Curl::WriteBlock(char* data, size_t size, size_t count, void* stream) {
+  return std::fwrite(data, size, count, static_cast<FILE*>(stream));
+}
+
+int CAutoDownload_Curl::ProgressFunction(void* self, int64_t total, int64_t received, int64_t, int64_t) {
+  return static_cast<CAutoDownload_Curl*>(self)->OnProgress(total, received);
+}
+
+int CAutoDownload_Curl::OnProgress(int64_t total, int64_t received) {
+  if (GetState() < DOWNLOAD_STATE_RUNNING) return 1;  // stopped: libcurl aborts the transfer
+  if (total != 0 && received != 0) {
+    TakeSample(total, received);
+    NotifyProgress();
+  }
+  return 0;
+}
+
+void CAutoDownload_Curl::TakeSample(int64_t total, int64_t received) {
+  uint32_t now = platform::TickCount();
+  uint32_t sampleTime = m_dwSampleTime.load(std::memory_order_relaxed);
+  if (sampleTime == 0) {
+    m_dwSampleTime = now;
+    m_nTotal = total;
+    m_nReceived = received;
+    return;
+  }
+  uint32_t elapsed = now - sampleTime;  // wraps like the tick count
+  if (elapsed <= kSampleIntervalMs) return;
+  int32_t delta = static_cast<int32_t>(static_cast<uint32_t>(received - m_nReceived.load()));
+  double speed = delta / (elapsed / 1000.0);
+  m_nSpeed = speed > 0 ? static_cast<int32_t>(speed) : 0;
+  m_dwSampleTime = now;
+  m_nTotal = total;
+  m_nReceived = received;
+}
+
+void CAutoDownload_Curl::CloseTransfer() {
+  if (m_pTempFile) std::fclose(m_pTempFile);
+  m_pTempFile = nullptr;
+  if (m_hCurl) curl_easy_cleanup(Handle(m_hCurl));
+  m_hCurl = nullptr;
+}

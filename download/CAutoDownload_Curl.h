@@ -1,0 +1,55 @@
+// The HTTP downloader over libcurl's easy interface. A download runs to completion on the
+// thread that calls Run. The body is staged in "temp_d/~Rv.temp.<name>" (relative to the
+// current directory, whose "temp_d" folder the caller creates), checked against the length the
+// server announced and then copied over the destination.
+//
+// libcurl's global initialisation is held by the owner of the downloader (CurlGlobal.h).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "download/CAutoDownload.h"
+
+class CAutoDownload_Curl : public CAutoDownload {
+ public:
+  CAutoDownload_Curl();
+  ~CAutoDownload_Curl() override;
+
+  int GetKind() override { return DOWNLOAD_KIND_CURL; }
+  uint32_t GetState() override;
+  bool GetProgress(int64_t* total, int64_t* received) override;
+  int32_t GetSpeed(uint32_t reserved1, uint32_t reserved2) override;
+  bool Start(const char* url, const char* localPath, platform::WindowHandle notifyWindow,
+             uint32_t messageId) override;
+  void Reset() override;
+  void Run() override;
+  void Stop() override;
+  bool Wait(bool block) override { return true; }  // Run returns only when the transfer is over
+
+  // "temp_d/~Rv.temp." and the destination's file name without its folder and last extension.
+  static std::string TempFileNameFor(const std::string& localPath);
+  const std::string& TempFileName() const { return m_strTempFile; }
+
+ private:
+  static size_t WriteBlock(char* data, size_t size, size_t count, void* stream);
+  static int ProgressFunction(void* self, int64_t total, int64_t received, int64_t, int64_t);
+  int OnProgress(int64_t total, int64_t received);
+  void TakeSample(int64_t total, int64_t received);
+  // Closes the temporary file and destroys the easy handle (also those a Start left behind).
+  void CloseTransfer();
+  void EndRun(uint32_t finalState);
+
+  std::string m_strTempFile;
+  FILE* m_pTempFile = nullptr;
+  void* m_hCurl = nullptr;  // CURL*
+  std::atomic<bool> m_bInRun{false};
+
+  // Progress sample: read by the notified window while the transfer thread writes it.
+  std::atomic<int64_t> m_nTotal{0};
+  std::atomic<int64_t> m_nReceived{0};
+  std::atomic<uint32_t> m_dwSampleTime{0};  // tick count; 0 = no sample yet
+  std::atomic<int32_t> m_nSpeed{0};
+};

@@ -1,0 +1,304 @@
+#include "HttpTestServer.h"
+
+#include <httplib.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace qmtest {
+
+std::string HttpRequestRecord::Header(const std::string& name) const {
+  for (const auto& header : headers) {
+    if (strcasecmp(header.first.c_str(), name.c_str()) == 0) return header.second;
+  }
+  return "";
+}
+
+HttpPathBehaviour HttpPathBehaviour::Status(int status, std::string errorBody) {
+  HttpPathBehaviour b;
+  b.status = status;
+  b.errorBody = std::move(errorBody);
+  return b;
+}
+HttpPathBehaviour HttpPathBehaviour::Redirect(std::string location) {
+  HttpPathBehaviour b;
+  b.redirectTo = std::move(location);
+  return b;
+}
+HttpPathBehaviour HttpPathBehaviour::NoLength() {
+  HttpPathBehaviour b;
+  b.omitLength = true;
+  return b;
+}
+HttpPathBehaviour HttpPathBehaviour::AnnounceLength(int64_t length) {
+  HttpPathBehaviour b;
+  b.announcedLength = length;
+  return b;
+}
+HttpPathBehaviour HttpPathBehaviour::CutAfter(int64_t bytes) {
+  HttpPathBehaviour b;
+  b.cutAfter = bytes;
+  return b;
+}
+HttpPathBehaviour HttpPathBehaviour::StallAfter(int64_t bytes, uint32_t ms) {
+  HttpPathBehaviour b;
+  b.stallAfter = bytes;
+  b.stallMs = ms;
+  return b;
+}
+HttpPathBehaviour HttpPathBehaviour::Paced(int64_t bytesPerSecond) {
+  HttpPathBehaviour b;
+  b.bytesPerSecond = bytesPerSecond;
+  return b;
+}
+
+struct HttpTestServer::State {
+  httplib::Server server;
+  std::thread listener;
+  int port = -1;
+
+  mutable std::mutex mutex;
+  mutable std::condition_variable changed;  // a request was recorded, or the server stops
+  bool stopping = false;
+  std::string folder;
+  std::map<std::string, std::shared_ptr<const std::string>> files;
+  std::map<std::string, HttpPathBehaviour> behaviours;
+  std::map<std::string, std::function<HttpReply(const HttpRequestRecord&)>> postHandlers;
+  std::vector<HttpRequestRecord> requests;
+
+  HttpRequestRecord Record(const httplib::Request& req) {
+    HttpRequestRecord record;
+    record.method = req.method;
+    record.path = req.path;
+    size_t question = req.target.find('?');
+    if (question != std::string::npos) record.query = req.target.substr(question + 1);
+    record.body = req.body;
+    for (const auto& header : req.headers) record.headers.emplace_back(header.first, header.second);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      requests.push_back(record);
+    }
+    changed.notify_all();
+    return record;
+  }
+
+  // Sleeps up to ms (0: until the server stops); false when the server is stopping.
+  bool Pause(uint32_t ms) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (ms == 0) {
+      changed.wait(lock, [this] { return stopping; });
+    } else {
+      changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+    }
+    return !stopping;
+  }
+
+  bool Stopping() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return stopping;
+  }
+
+  // The body of a path: an in-memory file or a file of the served folder.
+  std::shared_ptr<const std::string> FindBody(const std::string& path) {
+    std::string base;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      auto it = files.find(path);
+      if (it != files.end()) return it->second;
+      base = folder;
+    }
+    if (base.empty() || path.find("..") != std::string::npos) return nullptr;
+    std::ifstream in(base + path, std::ios::binary);
+    if (!in) return nullptr;
+    auto bytes = std::make_shared<std::string>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes;
+  }
+
+  // Writes the body through the sink as the behaviour says; false ends the connection.
+  bool SendBody(const std::string& body, const HttpPathBehaviour& how, httplib::DataSink& sink) {
+    int64_t size = static_cast<int64_t>(body.size());
+    int64_t end = how.cutAfter >= 0 ? std::min(how.cutAfter, size) : size;
+    int64_t piece = how.bytesPerSecond > 0 ? std::max<int64_t>(1, how.bytesPerSecond / 20) : 64 * 1024;
+    bool stalled = false;
+    int64_t sent = 0;
+    while (sent < end) {
+      if (!stalled && how.stallAfter >= 0 && sent >= how.stallAfter) {
+        stalled = true;
+        if (!Pause(how.stallMs)) return false;
+      }
+      int64_t limit = end;
+      if (!stalled && how.stallAfter >= 0 && how.stallAfter > sent) limit = std::min(limit, how.stallAfter);
+      int64_t count = std::min(piece, limit - sent);
+      if (Stopping() || !sink.write(body.data() + sent, static_cast<size_t>(count))) return false;
+      sent += count;
+      if (how.bytesPerSecond > 0 && sent < end && !Pause(50)) return false;
+    }
+    if (!stalled && how.stallAfter >= 0 && how.stallAfter >= end && !Pause(how.stallMs)) return false;
+    return how.cutAfter < 0 || how.cutAfter >= size;
+  }
+
+  void AnswerGet(const httplib::Request& req, httplib::Response& res) {
+    Record(req);
+    HttpPathBehaviour how;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      auto it = behaviours.find(req.path);
+      if (it != behaviours.end()) how = it->second;
+    }
+    if (!how.redirectTo.empty()) {
+      res.set_redirect(how.redirectTo, 302);
+      return;
+    }
+    if (how.status != 0) {
+      res.status = how.status;
+      res.set_content(how.errorBody, "text/html");
+      return;
+    }
+    std::shared_ptr<const std::string> body = FindBody(req.path);
+    if (!body) {
+      res.status = 404;
+      res.set_content("not found", "text/html");
+      return;
+    }
+    res.status = 200;
+    const char* type = "application/octet-stream";  // never compressed
+    if (how.omitLength) {
+      res.set_content_provider(type, [this, body, how](size_t offset, httplib::DataSink& sink) {
+        if (offset > 0 || !SendBody(*body, how, sink)) return false;
+        sink.done();
+        return true;
+      });
+      return;
+    }
+    int64_t announced = how.announcedLength >= 0 ? how.announcedLength : static_cast<int64_t>(body->size());
+    if (announced == 0) {
+      res.set_content("", type);
+      return;
+    }
+    res.set_content_provider(static_cast<size_t>(announced), type,
+                             [this, body, how](size_t offset, size_t, httplib::DataSink& sink) {
+                               // A second call means the announced length exceeds the body.
+                               return offset == 0 && SendBody(*body, how, sink);
+                             });
+  }
+
+  void AnswerPost(const httplib::Request& req, httplib::Response& res) {
+    HttpRequestRecord record = Record(req);
+    std::function<HttpReply(const HttpRequestRecord&)> handler;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      auto it = postHandlers.find(req.path);
+      if (it != postHandlers.end()) handler = it->second;
+    }
+    if (!handler) {
+      res.status = 404;
+      res.set_content("not found", "text/html");
+      return;
+    }
+    HttpReply reply = handler(record);
+    res.status = reply.status;
+    res.set_content(reply.body, reply.contentType);
+  }
+};
+
+HttpTestServer::HttpTestServer() : state_(std::make_unique<State>()) {
+  State* s = state_.get();
+  s->server.set_keep_alive_timeout(1);
+  s->server.Get(".*", [s](const httplib::Request& req, httplib::Response& res) { s->AnswerGet(req, res); });
+  s->server.Post(".*", [s](const httplib::Request& req, httplib::Response& res) { s->AnswerPost(req, res); });
+  s->port = s->server.bind_to_any_port("127.0.0.1");
+  if (s->port <= 0) return;
+  s->listener = std::thread([s] { s->server.listen_after_bind(); });
+  for (int i = 0; i < 500 && !s->server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+HttpTestServer::~HttpTestServer() { Stop(); }
+
+void HttpTestServer::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->stopping = true;
+  }
+  state_->changed.notify_all();
+  if (state_->listener.joinable()) {
+    // stop() only acts once the listener runs; the constructor normally waited for that.
+    for (int i = 0; i < 1000 && !state_->server.is_running(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    state_->server.stop();
+    state_->listener.join();
+  }
+}
+
+bool HttpTestServer::ok() const { return state_->port > 0 && state_->server.is_running(); }
+int HttpTestServer::port() const { return state_->port; }
+std::string HttpTestServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(state_->port); }
+std::string HttpTestServer::Url(const std::string& path) const { return BaseUrl() + path; }
+
+void HttpTestServer::ServeFolder(const std::string& osPath) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->folder = osPath;
+}
+
+void HttpTestServer::SetFile(const std::string& path, std::string bytes) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->files[path] = std::make_shared<const std::string>(std::move(bytes));
+}
+
+void HttpTestServer::RemoveFile(const std::string& path) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->files.erase(path);
+}
+
+void HttpTestServer::SetBehaviour(const std::string& path, const HttpPathBehaviour& behaviour) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->behaviours[path] = behaviour;
+}
+
+void HttpTestServer::ClearBehaviour(const std::string& path) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->behaviours.erase(path);
+}
+
+void HttpTestServer::SetPostReply(const std::string& path, const HttpReply& reply) {
+  SetPostHandler(path, [reply](const HttpRequestRecord&) { return reply; });
+}
+
+void HttpTestServer::SetPostHandler(const std::string& path,
+                                    std::function<HttpReply(const HttpRequestRecord&)> handler) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->postHandlers[path] = std::move(handler);
+}
+
+std::vector<HttpRequestRecord> HttpTestServer::Requests() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->requests;
+}
+
+std::vector<HttpRequestRecord> HttpTestServer::RequestsFor(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  std::vector<HttpRequestRecord> matching;
+  for (const auto& request : state_->requests) {
+    if (request.path == path) matching.push_back(request);
+  }
+  return matching;
+}
+
+void HttpTestServer::ClearRequests() {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->requests.clear();
+}
+
+bool HttpTestServer::WaitForRequests(size_t count, uint32_t timeoutMs) const {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  return state_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return state_->requests.size() >= count; });
+}
+
+}  // namespace qmtest
