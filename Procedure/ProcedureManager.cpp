@@ -50,7 +50,7 @@ ProcedureManager::ProcedureManager() {
   m_procedures[PROCEDURE_ID_GAME_REPAIR_MARKED] = markedOnly;
   m_procedures[PROCEDURE_ID_GAME_INSTALL] = new ProcedureGameInstall(this);
 
-  if (AcquireCurlGlobal()) {
+  if (CurlGlobalAcquire()) {
     m_pHttpDownloader = new CAutoDownload_Curl();
     m_downloaders.push_back(m_pHttpDownloader);
   }
@@ -88,7 +88,7 @@ ProcedureManager::~ProcedureManager() {
   for (auto& [id, procedure] : m_procedures) delete procedure;
   m_procedures.clear();
   for (CAutoDownload* downloader : m_downloaders) {
-    if (downloader->GetKind() == DOWNLOAD_KIND_CURL) ReleaseCurlGlobal();
+    if (downloader->GetKind() == DOWNLOAD_KIND_CURL) CurlGlobalRelease();
     delete downloader;
   }
   m_downloaders.clear();
@@ -117,13 +117,16 @@ bool ProcedureManager::WorkerBusy() {
   return false;
 }
 
-bool ProcedureManager::StartSelfPatch() {
-  {
-    std::lock_guard<std::mutex> lock(m_workersMutex);
-    for (auto& worker : m_workers) {
-      if (!worker->ended) return false;
-    }
+bool ProcedureManager::WorkerAlive() {
+  std::lock_guard<std::mutex> lock(m_workersMutex);
+  for (auto& worker : m_workers) {
+    if (!worker->ended) return true;
   }
+  return false;
+}
+
+bool ProcedureManager::StartSelfPatch() {
+  if (WorkerAlive()) return false;
   return StartWorker(m_procedures[PROCEDURE_ID_SELF_PATCH]);
 }
 
@@ -187,10 +190,12 @@ void ProcedureManager::WorkerMain(ProcedureBase* procedure, Worker* self) {
   if (id == PROCEDURE_ID_SELF_PATCH &&
       platform::GetProfileInt("debug", "debug", 0, kConfigPath) == 1) {
     self->finishing = true;
+    m_lastResult = 14;
     send(NM_LAUNCHER_SELF_PATCH_NONEED);
     WriteLaunchLog("debug");
   } else {
     int32_t result = procedure->Run();
+    m_lastResult = result;
     self->finishing = true;
     if (const ResultNotification* row = FindResultNotification(id, result)) send(row->message);
   }

@@ -53,6 +53,10 @@ class ProcedureManager : public ProcedureHost {
   platform::WindowHandle CommandWindow() const { return m_hCommandWnd; }
   // True while a worker still works outside its final notification.
   bool WorkerBusy();
+  // True while any worker thread has not ended.
+  bool WorkerAlive();
+  // The result code of the last procedure that returned from its run (-1 before any).
+  int32_t LastResult() const { return m_lastResult; }
 
  private:
   struct Worker {
@@ -78,4 +82,5 @@ class ProcedureManager : public ProcedureHost {
   std::vector<std::shared_ptr<Worker>> m_workers;  // the last one is the current worker
   DiskSpaceQuery m_diskSpaceQuery;
   uint32_t m_teardownWaitMs = 10000;
+  std::atomic<int32_t> m_lastResult{-1};
 };
