@@ -1,0 +1,113 @@
+// Runs the real QMLauncher.exe in a scratch launcher folder.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "platform/clock.h"
+#include "platform/process.h"
+#include "support/ScratchDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class StarterRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    launcher_ = dir_ / "Launcher";
+    fs::create_directories(launcher_);
+    fs::copy_file(qmtest::BinDir() + "/QMLauncher.exe", launcher_ + "/QMLauncher.exe");
+  }
+
+  // Starts a program in the launcher folder and waits until the window process has written its
+  // start line (it exits right after, without a window in this build).
+  void Run(const std::string& commandLine, bool expectWindowProcess = true) {
+    platform::ProcessId pid = 0;
+    ASSERT_TRUE(platform::StartProcess(commandLine, launcher_, &pid));
+    int code = -1;
+    ASSERT_TRUE(platform::WaitProcess(pid, 10000, &code));
+    EXPECT_EQ(code, 0);
+    if (!expectWindowProcess) return;
+    for (int i = 0; i < 200 && Log().find("runbin: 1") == std::string::npos; ++i) platform::SleepMs(25);
+    platform::SleepMs(100);
+  }
+
+  std::string Log() const { return qmtest::ReadFile(launcher_ + "/Launch.log"); }
+  std::string Backup() const { return qmtest::ReadFile(launcher_ + "/Launch.log.bak"); }
+
+  qmtest::ScratchDir dir_;
+  std::string launcher_;
+};
+
+const char kStarterLine[] =
+    R"(\]: -----------------------RoRuzavevu start! version: 1\.0\.0, runbin: 0 ---------------------\n$)";
+const char kWindowLine[] =
+    R"(^\[\d\d_\d\d:\d\d:\d\d\]: -----------------------RoRuzavevu start! version: 1\.0\.0, runbin: 1 -)";
+
+TEST_F(StarterRun, CopiesItselfRotatesTheLogAndStartsTheCopy) {
+  qmtest::WriteFile(launcher_ + "/Launch.log", "previous run\n");
+  Run("QMLauncher.exe");
+  EXPECT_EQ(qmtest::ReadFile(launcher_ + "/VIVadaru.vuv"), qmtest::ReadFile(launcher_ + "/QMLauncher.exe"));
+  std::string backup = Backup();
+  EXPECT_EQ(backup.rfind("previous run\n", 0), 0u);
+  EXPECT_TRUE(std::regex_search(backup, std::regex(kStarterLine))) << backup;
+  EXPECT_TRUE(std::regex_search(Log(), std::regex(kWindowLine))) << Log();
+}
+
+TEST_F(StarterRun, ReplacesAReadOnlyCopyAndPassesRepaireOn) {
+  qmtest::WriteFile(launcher_ + "/VIVadaru.vuv", "stale copy");
+  ASSERT_EQ(::chmod((launcher_ + "/VIVadaru.vuv").c_str(), 0444), 0);
+  Run("QMLauncher.exe -repaire");
+  EXPECT_NE(Log().find("command line: VIVadaru.vuv -runbin -repaire"), std::string::npos) << Log();
+  EXPECT_EQ(qmtest::ReadFile(launcher_ + "/VIVadaru.vuv"), qmtest::ReadFile(launcher_ + "/QMLauncher.exe"));
+  EXPECT_TRUE(std::regex_search(Log(), std::regex(kWindowLine))) << Log();
+}
+
+TEST_F(StarterRun, AnyOtherFileNameRunsTheWindowItself) {
+  fs::copy_file(launcher_ + "/QMLauncher.exe", launcher_ + "/qmlauncher.EXE.other");
+  // It rotates the log (its own start line moves to the backup) and runs the window itself.
+  Run("qmlauncher.EXE.other", false);
+  EXPECT_FALSE(fs::exists(launcher_ + "/VIVadaru.vuv"));
+  EXPECT_TRUE(std::regex_search(Backup(), std::regex(kStarterLine))) << Backup();
+}
+
+TEST_F(StarterRun, OwnNameComparesWithoutRegardToCase) {
+  fs::rename(launcher_ + "/QMLauncher.exe", launcher_ + "/qmlauncher.exe");
+  // The starter copies "QMLauncher.exe" by that exact name, which is missing here: the copy
+  // fails after its retries and the starter ends silently without starting anything.
+  platform::ProcessId pid = 0;
+  ASSERT_TRUE(platform::StartProcess("qmlauncher.exe", launcher_, &pid));
+  ASSERT_TRUE(platform::WaitProcess(pid, 10000));
+  EXPECT_FALSE(fs::exists(launcher_ + "/VIVadaru.vuv"));
+  EXPECT_TRUE(std::regex_search(Backup(), std::regex(kStarterLine)));
+  EXPECT_FALSE(fs::exists(launcher_ + "/Launch.log"));
+}
+
+}  // namespace
+
+#include "launcher/app/QMLauncherApp.h"
+
+namespace {
+
+TEST(LaunchFlags, SwitchesAreCaseSensitiveSubstringsAnywhere) {
+  struct Case {
+    const char* line;
+    bool runbin, repaire;
+  } cases[] = {
+      {"QMLauncher.exe", false, false},
+      {"VIVadaru.vuv -runbin -repaire", true, true},
+      {"x.exe abc-runbinxyz", true, false},
+      {"x.exe -repaire -runbin", true, true},
+      {"x.exe -RUNBIN -Repaire", false, false},
+  };
+  for (const Case& c : cases) {
+    LaunchFlags flags = ParseLaunchFlags(c.line);
+    EXPECT_EQ(flags.runbin, c.runbin) << c.line;
+    EXPECT_EQ(flags.repaire, c.repaire) << c.line;
+  }
+}
+
+}  // namespace
