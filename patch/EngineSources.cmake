@@ -16,7 +16,7 @@ target_link_libraries(qm_patch PUBLIC qm_launcher_app qm_platform qm_build_confi
 add_library(qm_patch_publish STATIC
   ${CMAKE_CURRENT_LIST_DIR}/LzmaContainerWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ZipPackageWriter.cpp)
-target_link_libraries(qm_patch_publish PUBLIC qm_patch PkgConfig::LIBZIP PkgConfig::LZMA)
+target_link_libraries(qm_patch_publish PUBLIC qm_patch PkgConfig::LIBZIP PkgConfig::LZMA ZLIB::ZLIB)
 target_sources(qm_patch_publish PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PublishFolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PublishPayload.cpp

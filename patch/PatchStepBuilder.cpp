@@ -24,6 +24,7 @@ struct Planned {
   PatchFileInfo info;
   std::string zipName;
   Payload payload;  // empty path: nothing to carry (a deletion)
+  bool deflate = false;
 };
 
 struct PlannedPackage {
@@ -35,11 +36,6 @@ struct PlannedPackage {
 bool Md5Of(const std::string& path, std::string* hex, std::string* error) {
   hex->clear();
   if (RvChecksum_MD5::Instance()->MakeFileHex(path, *hex)) return true;
-  // An empty file has no bytes to stream; its MD5 is the digest of nothing.
-  if (platform::FileSize(path) == 0) {
-    *hex = "D41D8CD98F00B204E9800998ECF8427E";
-    return true;
-  }
   *error = "cannot read " + path;
   return false;
 }
@@ -80,11 +76,11 @@ std::vector<PlannedPackage> Pack(std::vector<Planned> files, int64_t limit, cons
   return packages;
 }
 
-bool WritePackage(const PlannedPackage& package, const std::string& path, bool deflate, std::string* error) {
+bool WritePackage(const PlannedPackage& package, const std::string& path, std::string* error) {
   ZipPackageWriter writer;
   bool ok = writer.Open(path);
   for (const Planned& file : package.files) {
-    if (ok && !file.payload.path.empty()) ok = writer.AddFile(file.zipName, file.payload.path, deflate);
+    if (ok && !file.payload.path.empty()) ok = writer.AddFile(file.zipName, file.payload.path, file.deflate);
   }
   ok = ok && writer.Close();
   if (!ok) *error = "cannot write " + path + ": " + writer.Error();
@@ -101,14 +97,13 @@ bool WriteText(const std::string& path, const std::string& bytes, std::string* e
 
 // Writes the packages and the "Packages" section; the per-package file sections follow when
 // withFiles is set.
-bool WritePackagesAndDescribe(std::vector<PlannedPackage>* packages, const std::string& folder, bool deflate,
-                              bool withFiles, std::string* body, int64_t* totalBytes, std::string* error) {
+bool WritePackagesAndDescribe(std::vector<PlannedPackage>* packages, const std::string& folder, bool withFiles, std::string* body, int64_t* totalBytes, std::string* error) {
   std::string list = "[Packages]\r\nPackageNum=" + std::to_string(packages->size()) + "\r\n";
   std::string sections;
   for (size_t i = 0; i < packages->size(); ++i) {
     const PlannedPackage& package = (*packages)[i];
     const std::string path = folder + "\\" + package.name;
-    if (!WritePackage(package, path, deflate, error)) return false;
+    if (!WritePackage(package, path, error)) return false;
     std::string md5;
     if (!Md5Of(path, &md5, error)) return false;
     const int64_t size = platform::FileSize(path);
@@ -203,7 +198,7 @@ bool BuildPatchStep(const std::string& oldDir, const std::string& newDir, const 
   }
 
   std::string body = "[PatchVersion]\r\nVersionOld=" + from + "\r\nVersionNew=" + to + "\r\n";
-  bool ok = WritePackagesAndDescribe(&packages, outDir, /*deflate=*/false, /*withFiles=*/true, &body,
+  bool ok = WritePackagesAndDescribe(&packages, outDir, /*withFiles=*/true, &body,
                                      &summary->packageBytes, error);
   DeleteDirTree(work);
   if (!ok) return false;
@@ -239,13 +234,14 @@ bool BuildInstallPage(const std::string& clientDir, const std::string& version, 
     p.zipName = f.zipName;
     p.info.m_strPath = f.relativePath;
     p.payload = Payload{PayloadForm::kWhole, f.systemPath, f.size};
+    // Install packages are unpacked as they are: deflate keeps the download small.
+    p.deflate = f.size > 0 && LooksCompressible(f.systemPath);
     planned.push_back(std::move(p));
   }
   std::vector<PlannedPackage> packages = Pack(std::move(planned), options.packageSize, "page_" + version + "_%d.zip");
   std::string body;
   int64_t total = 0;
-  // Install packages are unpacked as they are: deflate keeps the download small.
-  if (!WritePackagesAndDescribe(&packages, pageDir, /*deflate=*/true, /*withFiles=*/false, &body, &total, error)) {
+  if (!WritePackagesAndDescribe(&packages, pageDir, /*withFiles=*/false, &body, &total, error)) {
     return false;
   }
   *packageCount = static_cast<int>(packages.size());

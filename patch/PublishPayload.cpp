@@ -1,5 +1,7 @@
 #include "patch/PublishPayload.h"
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -68,6 +70,20 @@ bool DeltaIsSafe(const std::string& container) {
 
 }  // namespace
 
+bool LooksCompressible(const std::string& file) {
+  FILE* in = platform::OpenFile(file, "rb");
+  if (!in) return false;
+  std::vector<unsigned char> sample(1 << 20);
+  sample.resize(std::fread(sample.data(), 1, sample.size(), in));
+  std::fclose(in);
+  if (sample.empty()) return false;
+  uLongf packedSize = compressBound(static_cast<uLong>(sample.size()));
+  std::vector<unsigned char> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, sample.data(), static_cast<uLong>(sample.size()), 1) != Z_OK) return true;
+  return packedSize < sample.size() - sample.size() * 3 / 100;
+}
+
+
 int CountGuardMarkers(const std::string& file) { return GuardPass(file, nullptr); }
 
 bool WriteGuardedCopy(const std::string& file, const std::string& destination) {
@@ -101,7 +117,7 @@ bool MakePayload(const std::string& oldFile, const std::string& newFile, const s
   LzmaContainerOptions options = lzma;
   options.abandonIncompressible = true;
   const std::string packed = workPrefix + "lzma";
-  if (best.size > 0 && WriteLzmaContainer(best.path, packed, options)) {
+  if (best.size > 0 && LooksCompressible(best.path) && WriteLzmaContainer(best.path, packed, options)) {
     const int64_t packedSize = platform::FileSize(packed);
     if (packedSize >= 0 && packedSize < best.size) best = Payload{PayloadForm::kLzma, packed, packedSize};
   }

@@ -22,6 +22,10 @@ struct Payload {
 int CountGuardMarkers(const std::string& file);
 bool WriteGuardedCopy(const std::string& file, const std::string& destination);
 
+// A quick look at the start of the file: data a fast deflate cannot shrink by 3% is not worth
+// compressing (LZMA and deflate are slow on such data and gain nothing).
+bool LooksCompressible(const std::string& file);
+
 // The smallest safe payload of a file: itself (guarded when needed) or its LZMA container, and
 // for a changed file also a delta against the old version. Working files go below workPrefix
 // (a system path prefix ending in a separator). False with a message when a file cannot be read

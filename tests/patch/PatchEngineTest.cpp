@@ -24,39 +24,6 @@ using qmtest::WriteFile;
 
 namespace {
 
-std::string Compressible(size_t size, uint32_t seed) {
-  std::string s = patchtest::PseudoRandom(size, seed);
-  for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>('a' + (static_cast<uint8_t>(s[i]) % 4) + (i / 4096) % 20);
-  return s;
-}
-
-std::string Edited(std::string s, uint32_t seed) {
-  for (size_t at = 1000 + seed; at + 64 < s.size(); at += s.size() / 7) s.replace(at, 64, std::string(64, 'Z'));
-  return s;
-}
-
-Tree Version1() {
-  return {{"GameInfo.ini", patchtest::GameInfoFor("v1")},
-          {"client/a.txt", "alpha"},
-          {"client/data/big.pak", patchtest::PseudoRandom(12 * 1000 * 1000, 11)},
-          {"client/data/资源/中文.txt", "旧的内容"},
-          {"client/old.txt", "to be deleted"},
-          {"client/whole.bin", patchtest::PseudoRandom(40000, 5)},
-          {"client/text.dat", Compressible(300000, 3)}};
-}
-
-Tree Version2() {
-  Tree v1 = Version1();
-  return {{"GameInfo.ini", patchtest::GameInfoFor("v2")},
-          {"client/a.txt", "alpha"},
-          {"client/data/big.pak", Edited(v1["client/data/big.pak"], 1)},
-          {"client/data/资源/中文.txt", "新的内容，更长一些"},
-          {"client/whole.bin", patchtest::PseudoRandom(40000, 6)},
-          {"client/text.dat", Edited(v1["client/text.dat"], 2)},
-          {"client/new/empty.txt", ""},
-          {"client/new/deep/新文件.dat", Compressible(200000, 9)}};
-}
-
 class PatchEngineTest : public ::testing::Test {
  public:  // the failure table's lambdas reach the fixture
   void SetUp() override {
@@ -65,9 +32,9 @@ class PatchEngineTest : public ::testing::Test {
   }
 
   void Publish(int64_t packageSize = 64 * 1024) {
-    patchtest::WriteTree(dir / "v1", Version1());
-    patchtest::WriteTree(dir / "v2", Version2());
-    patchtest::WriteTree(dir / "game", Version1());
+    patchtest::WriteTree(dir / "v1", patchtest::Version1());
+    patchtest::WriteTree(dir / "v2", patchtest::Version2());
+    patchtest::WriteTree(dir / "game", patchtest::Version1());
     PublishOptions options;
     options.packageSize = packageSize;
     options.lzma.preset = 1;
@@ -128,7 +95,7 @@ TEST_F(PatchEngineTest, AppliesAStepAndReportsEveryPosition) {
 
   std::vector<Notification> notes;
   ASSERT_EQ(Apply(&notes), CP_USER_SUCCESS) << Log();
-  EXPECT_TRUE(patchtest::ReadTree(dir / "game") == Version2());
+  EXPECT_TRUE(patchtest::ReadTree(dir / "game") == patchtest::Version2());
   EXPECT_FALSE(fs::exists(dir / "launcher/TempUpdata"));
   EXPECT_FALSE(fs::exists(dir / "step"));
   EXPECT_NE(Log().find("start m_bUserXdel"), std::string::npos);
@@ -257,12 +224,12 @@ TEST_F(PatchEngineTest, InstallFailuresStopAtTheFailingFile) {
   EXPECT_TRUE(fs::exists(dir / "launcher/TempUpdata"));
 
   // Files before it are in place (no rollback), deletions and the rest are not done yet.
-  EXPECT_TRUE(ReadFile(dir / "game/client/data/big.pak") == Version2()["client/data/big.pak"]);
+  EXPECT_TRUE(ReadFile(dir / "game/client/data/big.pak") == patchtest::Version2()["client/data/big.pak"]);
   EXPECT_TRUE(fs::exists(dir / "game/client/old.txt"));
 }
 
 TEST_F(PatchEngineTest, InstallPageUnpacksEveryPackageIntoTheGameRoot) {
-  patchtest::WriteTree(dir / "v2", Version2());
+  patchtest::WriteTree(dir / "v2", patchtest::Version2());
   PublishOptions options;
   options.packageSize = 1 << 20;
   int packages = 0;
@@ -284,7 +251,7 @@ TEST_F(PatchEngineTest, InstallPageUnpacksEveryPackageIntoTheGameRoot) {
   ASSERT_EQ(patchtest::RunRecorded(install, &notes), CP_USER_SUCCESS);
   Tree installed = patchtest::ReadTree(dir / "root");
   installed.erase("launcher/Launch.log");
-  EXPECT_TRUE(installed == Version2());
+  EXPECT_TRUE(installed == patchtest::Version2());
   EXPECT_FALSE(fs::exists(dir / "root/launcher/temp_game_install/InstallPage_v2"));
   std::vector<uint32_t> ids;
   for (const Notification& n : notes) ids.push_back(n.id);

@@ -69,6 +69,39 @@ int RunRecorded(const std::function<int(uintptr_t window)>& work, std::vector<No
   return result;
 }
 
+std::string Compressible(size_t size, uint32_t seed) {
+  std::string s = PseudoRandom(size, seed);
+  for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>('a' + (static_cast<uint8_t>(s[i]) % 4) + (i / 4096) % 20);
+  return s;
+}
+
+std::string Edited(std::string s, uint32_t seed) {
+  for (size_t at = 1000 + seed; at + 64 < s.size(); at += s.size() / 7) s.replace(at, 64, std::string(64, 'Z'));
+  return s;
+}
+
+Tree Version1() {
+  return {{"GameInfo.ini", patchtest::GameInfoFor("v1")},
+          {"client/a.txt", "alpha"},
+          {"client/data/big.pak", PseudoRandom(12 * 1000 * 1000, 11)},
+          {"client/data/资源/中文.txt", "旧的内容"},
+          {"client/old.txt", "to be deleted"},
+          {"client/whole.bin", PseudoRandom(40000, 5)},
+          {"client/text.dat", Compressible(300000, 3)}};
+}
+
+Tree Version2() {
+  Tree v1 = Version1();
+  return {{"GameInfo.ini", patchtest::GameInfoFor("v2")},
+          {"client/a.txt", "alpha"},
+          {"client/data/big.pak", Edited(v1["client/data/big.pak"], 1)},
+          {"client/data/资源/中文.txt", "新的内容，更长一些"},
+          {"client/whole.bin", PseudoRandom(40000, 6)},
+          {"client/text.dat", Edited(v1["client/text.dat"], 2)},
+          {"client/new/empty.txt", ""},
+          {"client/new/deep/新文件.dat", Compressible(200000, 9)}};
+}
+
 std::vector<std::string> Positions(const std::vector<Notification>& notifications) {
   std::vector<std::string> out;
   for (const Notification& n : notifications) {

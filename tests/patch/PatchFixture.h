@@ -23,6 +23,12 @@ Tree ReadTree(const std::string& osRoot);
 std::string PseudoRandom(size_t size, uint32_t seed);
 std::string Deciphered(const std::string& osPath);
 
+// Two versions of a game root: new, deleted, changed (by delta and whole) and unchanged files,
+// nested folders, Chinese names, an empty file, a file over 10 MiB; each names its version in
+// its game information file.
+Tree Version1();
+Tree Version2();
+
 struct Notification {
   uint32_t id;
   uintptr_t wParam;
