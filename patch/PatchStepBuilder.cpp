@@ -79,9 +79,14 @@ std::vector<PlannedPackage> Pack(std::vector<Planned> files, int64_t limit, cons
 bool WritePackage(const PlannedPackage& package, const std::string& path, std::string* error) {
   ZipPackageWriter writer;
   bool ok = writer.Open(path);
+  bool carries = false;
   for (const Planned& file : package.files) {
     if (ok && !file.payload.path.empty()) ok = writer.AddFile(file.zipName, file.payload.path, file.deflate);
+    carries = carries || !file.payload.path.empty();
   }
+  // A package of deletions only still has to be a zip archive: a folder entry, which unpacks to
+  // nothing, keeps it from being empty (an empty archive is not written at all).
+  if (ok && !carries) ok = writer.AddFolder("removed/");
   ok = ok && writer.Close();
   if (!ok) *error = "cannot write " + path + ": " + writer.Error();
   return ok;
@@ -187,6 +192,10 @@ bool BuildPatchStep(const std::string& oldDir, const std::string& newDir, const 
     planned.info.m_nKind = kPatchFileDelete;
     deleted.push_back(std::move(planned));
     ++summary->deletedFiles;
+  }
+  if (carried.empty() && deleted.empty() && gameInfo.empty()) {
+    *error = "no file differs between " + oldDir + " and " + newDir;
+    return false;
   }
   // Deletions after the carried files, the game information file at the very end.
   carried.insert(carried.end(), deleted.begin(), deleted.end());

@@ -228,6 +228,30 @@ TEST_F(PatchEngineTest, InstallFailuresStopAtTheFailingFile) {
   EXPECT_TRUE(fs::exists(dir / "game/client/old.txt"));
 }
 
+TEST_F(PatchEngineTest, StepsOfDeletionsOnlyAndStepsWithoutChanges) {
+  patchtest::WriteTree(dir / "v1", {{"GameInfo.ini", patchtest::GameInfoFor("v1")}, {"a.txt", "a"}, {"b.txt", "b"}});
+  patchtest::WriteTree(dir / "v2", {{"GameInfo.ini", patchtest::GameInfoFor("v1")}, {"a.txt", "a"}});
+  patchtest::WriteTree(dir / "game", patchtest::ReadTree(dir / "v1"));
+  std::string error;
+  // The game information file names v1 in both: published as from v1 to v1 only.
+  ASSERT_TRUE(BuildPatchStep("..\\v1", "..\\v2", "v1", "v1", "..\\step", PublishOptions(), &summary, &error)) << error;
+  EXPECT_EQ(summary.deletedFiles, 1);
+  EXPECT_EQ(summary.packages, 1);
+  std::vector<Notification> notes;
+  int result = patchtest::RunRecorded(
+      [](uintptr_t window) {
+        RvPatchUser engine(window);
+        engine.SetClientDir("..\\game");
+        engine.SetPatchInfo("patchinfo_v1_v1.ini", "..\\step");
+        return engine.UpdatePatchFile();
+      },
+      &notes);
+  EXPECT_EQ(result, CP_USER_SUCCESS) << Log();
+  EXPECT_TRUE(patchtest::ReadTree(dir / "game") == patchtest::ReadTree(dir / "v2"));
+  EXPECT_FALSE(BuildPatchStep("..\\v2", "..\\v2", "v1", "v1", "..\\step2", PublishOptions(), &summary, &error));
+  EXPECT_NE(error.find("no file differs"), std::string::npos);
+}
+
 TEST_F(PatchEngineTest, InstallPageUnpacksEveryPackageIntoTheGameRoot) {
   patchtest::WriteTree(dir / "v2", patchtest::Version2());
   PublishOptions options;
