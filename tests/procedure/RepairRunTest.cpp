@@ -124,8 +124,10 @@ TEST_F(RepairRun, GameRepairWithoutAnInstalledListFetchesEverything) {
   ASSERT_TRUE(manager_->StartGameRepair(Base()));
   ASSERT_TRUE(RunUntil(NM_GAME_REPAIR_DONE));
   EXPECT_EQ(ReadFile(Game("client/x.bin")), "x");
-  EXPECT_EQ(window_->all()[2].message, NM_VERSION_CURRENT);
-  EXPECT_EQ(window_->all()[2].text, "");
+  std::vector<Notification> flow = Flow();
+  ASSERT_GE(flow.size(), 3u);
+  EXPECT_EQ(flow[2].message, NM_VERSION_CURRENT);
+  EXPECT_EQ(flow[2].text, "");
 }
 
 TEST_F(RepairRun, FailuresEndWithTheirResults) {
