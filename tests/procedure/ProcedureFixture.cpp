@@ -1,5 +1,6 @@
 #include "ProcedureFixture.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "launcher/ui/Notifications.h"
@@ -124,6 +125,37 @@ void ProcedureFixture::PublishList(const std::string& area, const std::string& p
   std::string folder = areaDir + "/" + prefix + version;
   for (const auto& [path, content] : files) WriteFile(folder + "/" + path, content);
   WriteGameInfo(folder + "/GameInfo.ini", version, files);
+}
+
+void ProcedureFixture::PublishRelease(const std::string& version, const std::map<std::string, std::string>& files,
+                                      const std::string& extraArgs) {
+  std::string source = scratch_ / ("releases/" + version);
+  for (const auto& [path, content] : files) WriteFile(source + "/" + path, content);
+  fs::create_directories(source);
+  std::string command = "'" + BinDir() + "/qmpublish' release '" + source + "' --version " + version + " --root '" +
+                        ServerRoot() + "/GH/PCOB' " + extraArgs + " > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+void ProcedureFixture::InstallReleaseByCopy(const std::string& version) {
+  fs::copy(ServerRoot() + "/GH/PCOB/GameVersion/Game_" + version, Game(), fs::copy_options::recursive |
+                                                                          fs::copy_options::overwrite_existing);
+}
+
+std::string ProcedureFixture::DiffAgainstRelease(const std::string& version) const {
+  std::string release = ServerRoot() + "/GH/PCOB/GameVersion/Game_" + version;
+  std::string diff;
+  for (const auto& entry : fs::recursive_directory_iterator(release)) {
+    if (!entry.is_regular_file()) continue;
+    std::string relative = fs::relative(entry.path(), release).string();
+    if (ReadFile(Game(relative)) != ReadFile(entry.path().string())) diff += "differs: " + relative + "\n";
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(Game())) {
+    std::string relative = fs::relative(entry.path(), Game()).string();
+    if (relative.rfind("Launcher", 0) == 0 || !entry.is_regular_file()) continue;
+    if (!fs::exists(release + "/" + relative)) diff += "extra: " + relative + "\n";
+  }
+  return diff;
 }
 
 bool ProcedureFixture::RunUntil(uint32_t final, uint32_t timeoutMs) {

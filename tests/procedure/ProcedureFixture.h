@@ -55,6 +55,13 @@ class ProcedureFixture : public ::testing::Test {
   // Writes an enciphered game information file naming these files (contents given) at osPath.
   static void WriteGameInfo(const std::string& osPath, const std::string& version,
                             const std::map<std::string, std::string>& files);
+  // Publishes a game release with the built "qmpublish release" into the server root.
+  void PublishRelease(const std::string& version, const std::map<std::string, std::string>& files,
+                      const std::string& extraArgs = "");
+  // Makes the game root hold exactly the published release (as an install would leave it).
+  void InstallReleaseByCopy(const std::string& version);
+  // Compares the game root with the published release, byte for byte, and lists what differs.
+  std::string DiffAgainstRelease(const std::string& version) const;
   std::string ServerRoot() const { return scratch_ / "root"; }
   std::string Launcher(const std::string& rel = "") const { return scratch_ / ("game/Launcher/" + rel); }
   std::string Game(const std::string& rel = "") const { return scratch_ / ("game/" + rel); }

@@ -17,6 +17,8 @@ const qmpublish::Command kCommands[] = {
     {"install-page", "write the install page (packages and description) of a client folder", qmpublish::RunInstallPage},
     {"patch", "write one patch step (description and packages) between two client folders", qmpublish::RunPatch},
     {"apply", "apply a patch step to a client folder with the launcher's engine", qmpublish::RunApply},
+    {"release", "publish a game release: files, install page, patch step and history", qmpublish::RunRelease},
+    {"launcher", "publish a launcher release: files and file list", qmpublish::RunLauncherRelease},
 };
 
 void PrintUsage(FILE* out) {
