@@ -65,10 +65,14 @@ void Enqueue(const std::shared_ptr<ThreadQueue>& owner, std::shared_ptr<Call> ca
   if (hook) hook();
 }
 
+thread_local int t_sentMessageDepth = 0;
+
 void Dispatch(const std::shared_ptr<Call>& call) {
   WindowRecord record;
   LResult result = 0;
+  if (call->waited) ++t_sentMessageDepth;
   if (Lookup(call->window, &record) && record.proc) result = (*record.proc)(call->message, call->wParam, call->lParam);
+  if (call->waited) --t_sentMessageDepth;
   if (call->waited) {
     std::lock_guard<std::mutex> lock(call->sender->mutex);
     call->result = result;
@@ -148,6 +152,8 @@ LResult SendMessage(WindowHandle window, uint32_t message, WParam wParam, LParam
     Dispatch(incoming);
   }
 }
+
+bool InSendMessage() { return t_sentMessageDepth > 0; }
 
 bool PostMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) {
   WindowRecord record;

@@ -28,6 +28,8 @@ WindowHandle FindMessageWindow(const std::string& className);
 
 // Runs the handler on the owning thread and returns its result; 0 for an unknown window.
 LResult SendMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
+// True while the calling thread runs a handler for a message another thread sent and waits for.
+bool InSendMessage();
 // Queues the call without waiting; false for an unknown window.
 bool PostMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
 
