@@ -12,6 +12,7 @@
 #include "Procedure/ProcedureSelfPatch.h"
 #include "download/CAutoDownload.h"
 #include "download/CAutoDownload_Curl.h"
+#include "download/CAutoDownload_DariZiv.h"
 #include "download/CurlGlobal.h"
 #include "download/FormatSizeText.h"
 #include "launcher/app/FileHelpers.h"
@@ -55,6 +56,8 @@ ProcedureManager::ProcedureManager() {
     m_pHttpDownloader = new CAutoDownload_Curl();
     m_downloaders.push_back(m_pHttpDownloader);
   }
+  // The segmented downloader lives beside the HTTP one; every transfer goes through the latter.
+  m_downloaders.push_back(new CAutoDownload_DariZiv());
   m_diskSpaceQuery = [](const std::string& path, uint64_t* available) {
     platform::DiskSpace space;
     if (!platform::GetDiskSpace(path, &space)) return false;
