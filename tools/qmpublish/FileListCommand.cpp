@@ -9,7 +9,7 @@
 #include "platform/folders.h"
 #include "tools/qmpublish/CommandLine.h"
 #include "tools/qmpublish/Commands.h"
-#include "tools/qmpublish/FolderWalk.h"
+#include "tools/qmpublish/GameInfoText.h"
 #include "tools/qmpublish/ToolSupport.h"
 
 namespace qmpublish {
@@ -36,27 +36,6 @@ const char kUsage[] =
     "\n"
     "File names must be writable in code page 936 and must not hold '#' or ',' (the launcher's\n"
     "reader takes them as a comment and a field separator); files must be smaller than 2 GiB.\n";
-
-// The launcher reads a file-list value with a comment-aware INI reader and splits it at commas.
-bool CheckListedPath(const std::string& relativePath, std::string* error) {
-  const std::string shown = platform::Cp936ToUtf8(relativePath);
-  for (unsigned char c : relativePath) {
-    if (c == '#' || c == ',') {
-      *error = "the path " + shown + " holds '" + std::string(1, static_cast<char>(c)) +
-               "', which the launcher's file list cannot carry";
-      return false;
-    }
-    if (c < 0x20 || c == 0x7F) {
-      *error = "the path " + shown + " holds a control character";
-      return false;
-    }
-  }
-  if (relativePath[0] == ' ') {
-    *error = "the path " + shown + " starts with a blank, which the launcher's reader would drop";
-    return false;
-  }
-  return true;
-}
 
 std::filesystem::path AbsoluteNormal(const std::string& osPath) {
   std::filesystem::path p(osPath);
@@ -90,35 +69,12 @@ int RunFileList(const std::vector<std::string>& args) {
   if (!CheckVersionText(cl.Value("--version"), &version, &error)) return Fail(kName, error);
   if (IsInside(output, folder)) return Fail(kName, "the output file " + output + " lies inside " + folder);
 
-  std::vector<WalkedFile> files;
-  if (!WalkFolder(folder, &files, &error)) return Fail(kName, error);
-
-  std::string text = "[Version]\r\nVersion=" + version + "\r\n[FileList]\r\nFileCount=" +
-                     std::to_string(files.size()) + "\r\n";
-  for (size_t i = 0; i < files.size(); ++i) {
-    const WalkedFile& file = files[i];
-    if (!CheckListedPath(file.relativePath, &error)) return Fail(kName, error);
-    const int64_t size = platform::FileSize(file.systemPath);
-    if (size < 0) return Fail(kName, "cannot examine " + platform::Cp936ToUtf8(file.systemPath));
-    if (size > INT32_MAX) {
-      return Fail(kName, platform::Cp936ToUtf8(file.relativePath) + " is 2 GiB or larger; the file list holds 32-bit sizes");
-    }
-    std::string md5, crc;
-    if (!RvChecksum_MD5::Instance()->MakeFileHex(file.systemPath, md5) ||
-        !RvChecksum_CRC::Instance()->MakeFileHex(file.systemPath, crc)) {
-      return Fail(kName, "cannot read " + platform::Cp936ToUtf8(file.systemPath));
-    }
-    text += "File" + std::to_string(i) + "=" + file.relativePath + "," + md5 + "," + crc + "," +
-            std::to_string(size) + ",0\r\n";
-  }
+  std::string text;
+  if (!BuildGameInfoText(folder, version, std::string(), &text, &error)) return Fail(kName, error);
 
   if (cl.Has("--encipher")) {
-    unsigned char key[kInfoKeySize];
-    MakeInfoKey(key);
     std::string enciphered;
-    if (!EncipherInfoText(key, text, &enciphered)) {
-      return Fail(kName, "the file list is too large for an enciphered information file (30 MiB)");
-    }
+    if (!EncipherGameInfo(text, &enciphered, &error)) return Fail(kName, error);
     text.swap(enciphered);
   }
   if (!WriteNewFile(output, text, &error)) return Fail(kName, error);

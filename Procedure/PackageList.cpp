@@ -1,0 +1,25 @@
+#include "Procedure/PackageList.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "launcher/app/TextHelpers.h"
+#include "platform/profile.h"
+
+int ReadPackageCount(const std::string& descriptionPath) {
+  return platform::GetProfileInt("Packages", "PackageNum", 0, descriptionPath);
+}
+
+PackageEntryStatus ReadPackageEntry(const std::string& descriptionPath, int index, PackageEntry* entry) {
+  char key[32];
+  std::snprintf(key, sizeof key, "Package%d", index);
+  std::string value = platform::GetProfileString("Packages", key, "", descriptionPath, 260);
+  if (value.empty()) return PackageEntryStatus::kAbsent;
+  std::vector<std::string> pieces;
+  if (SplitCommaList(value, pieces) < 4) return PackageEntryStatus::kTooFewFields;
+  entry->name = pieces[0];
+  entry->size = std::atof(pieces[2].c_str());
+  entry->md5 = pieces[3];
+  return PackageEntryStatus::kOk;
+}

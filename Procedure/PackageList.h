@@ -1,0 +1,16 @@
+// The "[Packages]" section of an install or patch description, read with the profile functions.
+#pragma once
+
+#include <string>
+
+struct PackageEntry {
+  std::string name;
+  double size = 0;
+  std::string md5;
+};
+
+enum class PackageEntryStatus { kOk, kAbsent, kTooFewFields };
+
+int ReadPackageCount(const std::string& descriptionPath);
+// "Package%d" split at commas: name, file count, size, MD5 (further fields ignored).
+PackageEntryStatus ReadPackageEntry(const std::string& descriptionPath, int index, PackageEntry* entry);

@@ -1,0 +1,231 @@
+#include "Procedure/ProcedureGamePatch.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "Procedure/PackageList.h"
+#include "Procedure/ProcedureTexts.h"
+#include "common/controls/MessageBoxHook.h"
+#include "Procedure/SafeRelativePath.h"
+#include "launcher/app/FileHelpers.h"
+#include "launcher/app/LaunchLog.h"
+#include "launcher/app/ProcessHelpers.h"
+#include "launcher/ui/Notifications.h"
+#include "patch/RvChecksum.h"
+#include "patch/RvPatchInfo.h"
+#include "patch/RvPatchUser.h"
+#include "patch/RvVersionRepairInfo.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+
+namespace {
+const char kSource[] = "Procedure\\ProcedureGamePatch";
+const char kInstalledList[] = "..\\GameInfo.ini";
+constexpr int kAttempts = 3;
+}  // namespace
+
+void ProcedureGamePatch::Init(platform::WindowHandle mainWindow, const std::string& configPath,
+                              platform::Event* stopEvent) {
+  BindBase(mainWindow, stopEvent);
+  SetUrl(platform::GetProfileString("game", "gameUrl", "", configPath, 260));
+  SetBackupUrl(BackupBasePcob());
+  SetBackupUrl2(BackupBasePcob());
+}
+
+int32_t ProcedureGamePatch::Run() {
+  if (!ParseVersionNow()) return kCheckGameInfo;
+  if (!MakeDirsForPath(m_strLocalHistoryPath, true)) return kCreateDir;
+  bool gotHistory = false;
+  for (int k = 0; k < 3 && !gotHistory; ++k) {
+    gotHistory = Download(m_bases[k].versionUrl, m_strLocalHistoryPath);
+    if (!gotHistory && k == 0) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, DownloadFile error  ", kSource, 163);
+    }
+  }
+  if (!gotHistory) return kPatchFile;
+  if (!BuildChain()) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, ParseAllPatchList error  ", kSource, 176);
+    return kAnalyFile;
+  }
+  if (m_chain.empty()) {
+    if (m_strLocalVersion != m_strNowVersion) return kClientVersion;
+    NotifyText(NM_VERSION_NEW, m_strNowVersion);
+    NotifyText(NM_VERSION_CURRENT, m_strLocalVersion);
+    return kNoNeed;
+  }
+  int32_t closed = CloseRunningClient();
+  if (closed != 0) return closed;
+  Notify(NM_GAME_PATCH_UPDATING);
+  for (const PatchStep& step : m_chain) {
+    int32_t result = ApplyStep(step);
+    if (result != 0) return result;
+  }
+  NotifyText(NM_VERSION_NEW, m_strNowVersion);
+  NotifyText(NM_VERSION_CURRENT, m_strNowVersion);
+  return kDone;
+}
+
+bool ProcedureGamePatch::ParseVersionNow() {
+  if (!FileExists(kInstalledList)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,ParseVersionNow  FileExist filepath =%s", kSource, 66, kInstalledList);
+    return false;
+  }
+  RvVersionRepairInfo info;
+  if (!info.InputVersionOnly(kInstalledList)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,ParseVersionNow  InputVerRepairInfoFile filepath =%s", kSource, 73,
+                   kInstalledList);
+    return false;
+  }
+  m_strLocalVersion = info.GetVersion();
+  if (m_strLocalVersion.empty()) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,ParseVersionNow  LocalVersion.empty() m_strLocalVersion =%s", kSource, 79,
+                   m_strLocalVersion.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool ProcedureGamePatch::BuildChain() {
+  // Every build starts from an empty table, so a history read earlier cannot extend this chain.
+  m_steps.clear();
+  int count = platform::GetProfileInt("PatchHistory", "PatchNum", 0, m_strLocalHistoryPath);
+  m_strNowVersion = platform::GetProfileString("PatchHistory", "VersionNow", "", m_strLocalHistoryPath, 260);
+  if (count <= 0 || m_strNowVersion.empty()) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,patchCount <= 0 || m_strNowVersion.empty()", kSource, 95);
+    return false;
+  }
+  for (int n = 0; n < count; ++n) {
+    char section[32];
+    std::snprintf(section, sizeof section, "Patch_%d", n);
+    PatchStep step;
+    step.from = platform::GetProfileString(section, "VersionFrom", "", m_strLocalHistoryPath, 260);
+    step.to = platform::GetProfileString(section, "VersionTo", "", m_strLocalHistoryPath, 260);
+    if (step.from.empty() || step.to.empty()) continue;
+    for (int k = 0; k < 3; ++k) step.urls[k] = m_bases[k].folderPrefix + step.from + "_" + step.to;
+    m_steps[step.from] = step;
+  }
+  WriteLaunchLog("GameVersion Mate LocalVersion = %s ", m_strLocalVersion.c_str());
+  m_chain.clear();
+  std::string key = m_strLocalVersion;
+  for (auto it = m_steps.find(key); it != m_steps.end(); it = m_steps.find(key)) {
+    m_chain.push_back(it->second);
+    key = it->second.to;
+    m_steps.erase(it);
+  }
+  return true;
+}
+
+int32_t ProcedureGamePatch::CloseRunningClient() {
+  platform::ProcessId client = OpenProcessByName("Gearhollow.exe");
+  if (!client) return 0;
+  if (ShowMessageBox(kCloseClientQuestion, kPromptCaption, m_hMainWnd) != kBoxConfirm) return kGameRunning;
+  if (!platform::TerminateProcess(client)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,TerminateProcess Error,  errorcode =%d  ", kSource, 210, errno);
+    return kGameRunning;
+  }
+  return 0;
+}
+
+int32_t ProcedureGamePatch::ApplyStep(const PatchStep& step) {
+  std::string folder = m_strStepRoot + "\\" + "AutoPatch_" + step.from + "_" + step.to;
+  NotifyText(NM_VERSION_NEW, step.to);
+  NotifyText(NM_VERSION_CURRENT, m_chain.back().from);
+  char name[300];
+  std::snprintf(name, sizeof name, "patchinfo_%s_%s.ini", step.from.c_str(), step.to.c_str());
+  std::string descriptionPath = folder + "\\" + name;
+  if (!MakeDirsForPath(folder, false)) return kCreateDir;
+  WriteLaunchLog("start game autopatch %s --> %s ", step.from.c_str(), step.to.c_str());
+  Notify(NM_GAME_PATCH_DOWNLOAD_START);
+  bool gotDescription = false;
+  for (int k = 0; k < 3 && !gotDescription; ++k) {
+    gotDescription = Download(step.urls[k] + "\\" + name, descriptionPath);
+  }
+  if (!gotDescription) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,DownloadFile", kSource, 266);
+    return kDownPatchFile;
+  }
+  RvPatchInfo info;
+  info.InputPatchInfoFile(descriptionPath);
+  if (info.GetVersionOld() != step.from || info.GetVersionNew() != step.to) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,patch description %s names %s --> %s, not the step", kSource, __LINE__,
+                   descriptionPath.c_str(), info.GetVersionOld().c_str(), info.GetVersionNew().c_str());
+    return kDownPatchFile;
+  }
+
+  int count = ReadPackageCount(descriptionPath);
+  double total = 0;
+  for (int j = 0; j < count; ++j) {
+    PackageEntry entry;
+    PackageEntryStatus status = ReadPackageEntry(descriptionPath, j, &entry);
+    if (status == PackageEntryStatus::kAbsent) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,GetPrivateProfileString", kSource, 296);
+      return kDownPatchFile;
+    }
+    if (status == PackageEntryStatus::kTooFewFields) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,vTemp.size()", kSource, 304);
+      return kDownPatchFile;
+    }
+    total += entry.size;
+  }
+  NotifyBytes(NM_GAME_PATCH_TOTAL_SIZE, total);
+  Notify(NM_GAME_PATCH_FILE_COUNT, 0, count);
+  double done = 0;
+  for (int j = 0; j < count; ++j) {
+    int32_t result = FetchPackage(step, folder, descriptionPath, j, &done);
+    if (result != 0) return result;
+  }
+
+  WriteLaunchLog("start PatchUser OldVersion:%s patchFileDir:%s ", m_strGameRoot.c_str(), folder.c_str());
+  RvPatchUser engine(m_hMainWnd);
+  engine.SetClientDir(m_strGameRoot);
+  engine.SetPatchInfo(name, folder);
+  int result = engine.UpdatePatchFile();
+  WriteLaunchLog("PatchUser return: %d", result);
+  if (result != 0) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,ret != CP_USER_SUCCESS", kSource, 424);
+    return kFileUpdate;
+  }
+  DeleteDirTree(folder);
+  return 0;
+}
+
+int32_t ProcedureGamePatch::FetchPackage(const PatchStep& step, const std::string& folder,
+                                         const std::string& descriptionPath, int index, double* done) {
+  if (StopRequested()) return kCancelled;
+  PackageEntry entry;
+  PackageEntryStatus status = ReadPackageEntry(descriptionPath, index, &entry);
+  if (status == PackageEntryStatus::kAbsent) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,GetPrivateProfileString", kSource, 333);
+    return kDownPatchFile;
+  }
+  if (status == PackageEntryStatus::kTooFewFields) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,vTemp.size()", kSource, 341);
+    return kDownPatchFile;
+  }
+  if (!IsSafeRelativePath(entry.name)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,unsafe package name %s", kSource, __LINE__, entry.name.c_str());
+    return kDownPatchFile;
+  }
+  std::string localPath = folder + "\\" + entry.name;
+  std::string md5;
+  bool present = FileExists(localPath) && RvChecksum_MD5::Instance()->MakeFileHex(localPath, md5) && md5 == entry.md5;
+  for (int attempt = 0; attempt < kAttempts && !present; ++attempt) {
+    bool downloaded = false;
+    for (int k = 0; k < 3 && !downloaded; ++k) downloaded = Download(step.urls[k] + "\\" + entry.name, localPath);
+    if (!downloaded) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,DownloadFile", kSource, 382);
+      continue;
+    }
+    md5.clear();
+    present = RvChecksum_MD5::Instance()->MakeFileHex(localPath, md5) && md5 == entry.md5;
+    if (!present) WriteLaunchLog("FILE =%s, Line =%d,DownFile Md5 Warning  ", kSource, 394);
+  }
+  if (!present) {
+    WriteLaunchLog("FILE =%s, Line =%d,PRO_GAME_PATCH_DOWNLOAD_ERROR  ", kSource, 398);
+    return kPatchFile;
+  }
+  *done += entry.size;
+  NotifyBytes(NM_GAME_PATCH_DOWNLOADED_SIZE, *done);
+  Notify(NM_GAME_PATCH_FILE_INDEX, 0, index + 1);
+  return 0;
+}

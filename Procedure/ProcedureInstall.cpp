@@ -1,0 +1,130 @@
+#include "Procedure/ProcedureInstall.h"
+
+#include <cstdio>
+
+#include "launcher/app/FileHelpers.h"
+#include "launcher/app/LaunchLog.h"
+#include "launcher/ui/Notifications.h"
+#include "Procedure/PackageList.h"
+#include "Procedure/SafeRelativePath.h"
+#include "patch/RvChecksum.h"
+#include "patch/RvPatchUser.h"
+
+namespace {
+const char kSource[] = "Procedure\\ProcedureInstall";
+constexpr int kAttempts = 3;
+}  // namespace
+
+int32_t ProcedureInstall::Run() {
+  WriteLaunchLog("Start Install Game Page!");
+  MakeDirsForPath(m_strLocalVersionPath, true);
+  bool gotVersion = false;
+  for (const BaseUrls& base : m_bases) {
+    if ((gotVersion = Download(base.versionUrl, m_strLocalVersionPath))) break;
+  }
+  if (!gotVersion) return kDownVersion;
+  std::string version;
+  if (!ReadVersionFile(m_strLocalVersionPath, &version)) return kReadVersion;
+  NotifyText(NM_VERSION_NEW, version);
+  NotifyText(NM_VERSION_CURRENT, version);
+
+  std::string folder = m_strInstallRoot + "\\" + "InstallPage_" + version;
+  char name[300];
+  std::snprintf(name, sizeof name, "intallinfo_%s.ini", version.c_str());
+  std::string descriptionPath = folder + "\\" + name;
+  if (!MakeDirsForPath(descriptionPath, true)) return kCreateDir;
+  bool gotDescription = false;
+  for (const BaseUrls& base : m_bases) {
+    if ((gotDescription = Download(base.folderPrefix + version + "\\" + name, descriptionPath))) break;
+  }
+  if (!gotDescription) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,DownloadFile", kSource, 91);
+    return kDownIni;
+  }
+
+  int count = ReadPackageCount(descriptionPath);
+  double total = 0;
+  for (int j = 0; j < count; ++j) {
+    PackageEntry entry;
+    PackageEntryStatus status = ReadPackageEntry(descriptionPath, j, &entry);
+    if (status == PackageEntryStatus::kAbsent) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,GetPrivateProfileString", kSource, 110);
+      return kCountEntry;
+    }
+    if (status == PackageEntryStatus::kTooFewFields) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,vTemp.size()", kSource, 118);
+      return kCountEntry;
+    }
+    total += entry.size;
+  }
+  NotifyBytes(NM_GAME_INSTALL_TOTAL_SIZE, total);
+  Notify(NM_GAME_INSTALL_PACKAGE_COUNT, 0, count);
+  double done = 0;
+  for (int j = 0; j < count; ++j) {
+    int32_t result = FetchPackage(j, version, folder, descriptionPath, &done);
+    if (result >= 0) return result;
+  }
+
+  // From here on the worker transfers nothing: the window may start the next procedure from the
+  // engine's last notification.
+  m_pHost->WorkerFinishing();
+  RvPatchUser engine(m_hMainWnd);
+  engine.SetPackageInfo(descriptionPath, folder);
+  int result = engine.InstallGamePage();
+  WriteLaunchLog("PatchUser return: %d", result);
+  if (result != 0) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,ret != CP_USER_SUCCESS", kSource, 232);
+    return kUnzipPage;
+  }
+  DeleteDirTree(folder);
+  return kDone;
+}
+
+// -1 when the package is in place; otherwise the run's result.
+int32_t ProcedureInstall::FetchPackage(int index, const std::string& version, const std::string& folder,
+                                       const std::string& descriptionPath, double* done) {
+  if (StopRequested()) return kCancelled;
+  PackageEntry entry;
+  PackageEntryStatus status = ReadPackageEntry(descriptionPath, index, &entry);
+  if (status == PackageEntryStatus::kAbsent) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,GetPrivateProfileString", kSource, 148);
+    return kFetchEntry;
+  }
+  if (status == PackageEntryStatus::kTooFewFields) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,vTemp.size()", kSource, 157);
+    return kFetchEntry;
+  }
+  // A package name is a file name inside the install folder, never a path out of it.
+  if (!IsSafeRelativePath(entry.name)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,unsafe package name %s", kSource, __LINE__, entry.name.c_str());
+    return kFetchEntry;
+  }
+  std::string localPath = folder + "\\" + entry.name;
+  std::string md5;
+  bool present = FileExists(localPath) && RvChecksum_MD5::Instance()->MakeFileHex(localPath, md5) && md5 == entry.md5;
+  if (!present) {
+    // Sent also without a window: the send then has no receiver.
+    Notify(NM_GAME_INSTALL_DOWNLOAD_BEGIN);
+    for (int attempt = 0; attempt < kAttempts && !present; ++attempt) {
+      bool downloaded = false;
+      for (const BaseUrls& base : m_bases) {
+        if ((downloaded = Download(base.folderPrefix + version + "\\" + entry.name, localPath))) break;
+      }
+      if (!downloaded) {
+        WriteLaunchLog("FILE=%s,LINE=%d ,DownloadFile", kSource, 194);
+        continue;
+      }
+      md5.clear();
+      present = RvChecksum_MD5::Instance()->MakeFileHex(localPath, md5) && md5 == entry.md5;
+      if (!present) WriteLaunchLog("FILE =%s, Line =%d,DownFile Md5 Warning  ", kSource, 206);
+    }
+    if (!present) {
+      WriteLaunchLog("FILE =%s, Line =%d,PRO_GAME_PATCH_DOWNLOAD_ERROR  ", kSource, 210);
+      return kDownPage;
+    }
+  }
+  *done += entry.size;
+  NotifyBytes(NM_GAME_INSTALL_DOWNLOADED_SIZE, *done);
+  Notify(NM_GAME_INSTALL_PACKAGE_DONE, 0, index + 1);
+  return -1;
+}

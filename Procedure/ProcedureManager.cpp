@@ -1,0 +1,274 @@
+#include "Procedure/ProcedureManager.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+
+#include "Procedure/ProcedureGameInstall.h"
+#include "Procedure/ProcedureGamePatch.h"
+#include "Procedure/ProcedureGameRepair.h"
+#include "Procedure/ProcedureTexts.h"
+#include "common/controls/MessageBoxHook.h"
+#include "Procedure/ProcedureSelfPatch.h"
+#include "download/CAutoDownload.h"
+#include "download/CAutoDownload_Curl.h"
+#include "download/CAutoDownload_DariZiv.h"
+#include "download/CurlGlobal.h"
+#include "download/FormatSizeText.h"
+#include "launcher/app/FileHelpers.h"
+#include "launcher/app/LaunchLog.h"
+#include "launcher/app/ProcessHelpers.h"
+#include "launcher/app/TextHelpers.h"
+#include "launcher/ui/Notifications.h"
+#include "launcher/ui/ProcedureResults.h"
+#include "platform/clock.h"
+#include "platform/disk.h"
+#include "platform/profile.h"
+
+namespace {
+
+const char kSource[] = "Procedure\\ProcedureManager";
+const char kConfigPath[] = ".\\launcher.ini";
+const char kCommandWindowClass[] = "DOWNLOAD_CMD_WINDOW_CLASS";
+constexpr uint64_t kMinimumFreeBytes = 2147483648ULL;
+constexpr int kAttemptsPerPass = 3;
+constexpr int kPasses = 2;
+
+thread_local std::atomic<bool>* t_finishingFlag = nullptr;
+
+}  // namespace
+
+ProcedureManager& ProcedureManager::Instance() {
+  static ProcedureManager manager;
+  return manager;
+}
+
+ProcedureManager::ProcedureManager() {
+  m_procedures[PROCEDURE_ID_SELF_PATCH] = new ProcedureSelfPatch(this);
+  m_procedures[PROCEDURE_ID_GAME_REPAIR] = new ProcedureGameRepair(this);
+  m_procedures[PROCEDURE_ID_GAME_PATCH] = new ProcedureGamePatch(this);
+  auto* markedOnly = new ProcedureGameRepair(this);
+  markedOnly->SetMarkedOnly(true);
+  m_procedures[PROCEDURE_ID_GAME_REPAIR_MARKED] = markedOnly;
+  m_procedures[PROCEDURE_ID_GAME_INSTALL] = new ProcedureGameInstall(this);
+
+  if (CurlGlobalAcquire()) {
+    m_pHttpDownloader = new CAutoDownload_Curl();
+    m_downloaders.push_back(m_pHttpDownloader);
+  }
+  // The segmented downloader lives beside the HTTP one; every transfer goes through the latter.
+  m_downloaders.push_back(new CAutoDownload_DariZiv());
+  m_diskSpaceQuery = [](const std::string& path, uint64_t* available) {
+    platform::DiskSpace space;
+    if (!platform::GetDiskSpace(path, &space)) return false;
+    *available = space.availableToCaller;
+    return true;
+  };
+}
+
+ProcedureManager::~ProcedureManager() {
+  if (m_hCommandWnd) platform::DestroyMessageWindow(m_hCommandWnd);
+  // Running workers are asked to stop and given a bounded time; procedures a worker still uses
+  // are left alone rather than deleted under it.
+  if (m_hStopEvent) m_hStopEvent->Set();
+  bool allEnded = true;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_teardownWaitMs);
+  {
+    std::lock_guard<std::mutex> lock(m_workersMutex);
+    for (auto& worker : m_workers) {
+      while (!worker->ended && std::chrono::steady_clock::now() < deadline) platform::SleepMs(10);
+      if (worker->ended && worker->thread.joinable()) {
+        worker->thread.join();
+      } else if (worker->thread.joinable()) {
+        worker->thread.detach();
+        allEnded = false;
+      }
+    }
+  }
+  if (!allEnded) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,a worker still runs at exit", kSource, __LINE__);
+    return;
+  }
+  for (auto& [id, procedure] : m_procedures) delete procedure;
+  m_procedures.clear();
+  for (CAutoDownload* downloader : m_downloaders) {
+    if (downloader->GetKind() == DOWNLOAD_KIND_CURL) CurlGlobalRelease();
+    delete downloader;
+  }
+  m_downloaders.clear();
+}
+
+void ProcedureManager::Init(platform::WindowHandle mainWindow) {
+  m_hMainWnd = mainWindow;
+  m_hStopEvent = std::make_unique<platform::Event>(true, false);
+  for (auto& [id, procedure] : m_procedures) procedure->Init(mainWindow, kConfigPath, m_hStopEvent.get());
+  m_hCommandWnd = platform::CreateMessageWindow(kCommandWindowClass, [this](uint32_t message, platform::WParam w,
+                                                                          platform::LParam l) {
+    return RelayDownloadMessage(message, w, l);
+  });
+}
+
+ProcedureBase* ProcedureManager::GetProcedure(int32_t id) {
+  auto it = m_procedures.find(id);
+  return it == m_procedures.end() ? nullptr : it->second;
+}
+
+bool ProcedureManager::WorkerBusy() {
+  std::lock_guard<std::mutex> lock(m_workersMutex);
+  for (auto& worker : m_workers) {
+    if (!worker->ended && !worker->finishing) return true;
+  }
+  return false;
+}
+
+bool ProcedureManager::WorkerAlive() {
+  std::lock_guard<std::mutex> lock(m_workersMutex);
+  for (auto& worker : m_workers) {
+    if (!worker->ended) return true;
+  }
+  return false;
+}
+
+bool ProcedureManager::StartSelfPatch() {
+  if (WorkerAlive()) return false;
+  return StartWorker(m_procedures[PROCEDURE_ID_SELF_PATCH]);
+}
+
+bool ProcedureManager::StartGamePatch(const std::string& url) {
+  // Two working workers would share the one HTTP downloader: refuse while one still transfers.
+  if (WorkerBusy()) return false;
+  m_procedures[PROCEDURE_ID_GAME_PATCH]->SetUrl(url);
+  return StartWorker(m_procedures[PROCEDURE_ID_GAME_PATCH]);
+}
+
+bool ProcedureManager::StartGameInstall(const std::string& url) {
+  if (WorkerBusy()) return false;
+  m_procedures[PROCEDURE_ID_GAME_INSTALL]->SetUrl(url);
+  return StartWorker(m_procedures[PROCEDURE_ID_GAME_INSTALL]);
+}
+
+bool ProcedureManager::StartGameRepair(const std::string& url) {
+  if (WorkerBusy()) return false;
+  platform::ProcessId client = OpenProcessByName("Gearhollow.exe");
+  if (client) {
+    if (ShowMessageBox(kCloseClientQuestion, kPromptCaption, m_hMainWnd) != kBoxConfirm) return false;
+    if (!platform::TerminateProcess(client)) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,TerminateProcess Error,  errorcode =%d  ", kSource, 813, errno);
+      return false;
+    }
+  }
+  m_procedures[PROCEDURE_ID_GAME_REPAIR]->SetUrl(url);
+  return StartWorker(m_procedures[PROCEDURE_ID_GAME_REPAIR]);
+}
+
+bool ProcedureManager::StartWorker(ProcedureBase* procedure) {
+  if (m_hStopEvent) m_hStopEvent->Reset();
+  auto worker = std::make_shared<Worker>();
+  std::lock_guard<std::mutex> lock(m_workersMutex);
+  // Forget workers that have ended; the others are inside their final notification.
+  for (auto it = m_workers.begin(); it != m_workers.end();) {
+    if ((*it)->ended) {
+      if ((*it)->thread.joinable()) (*it)->thread.join();
+      it = m_workers.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  Worker* self = worker.get();
+  worker->thread = std::thread([this, procedure, self] { WorkerMain(procedure, self); });
+  m_workers.push_back(std::move(worker));
+  return true;
+}
+
+void ProcedureManager::WorkerFinishing() {
+  if (t_finishingFlag) *t_finishingFlag = true;
+}
+
+void ProcedureManager::WorkerMain(ProcedureBase* procedure, Worker* self) {
+  t_finishingFlag = &self->finishing;
+  const int32_t id = procedure->GetId();
+  auto send = [this](uint32_t message) {
+    if (m_hMainWnd) platform::SendMessage(m_hMainWnd, message, 0, 0);
+  };
+  send(StartNotificationOf(id));
+  if (id == PROCEDURE_ID_SELF_PATCH &&
+      platform::GetProfileInt("debug", "debug", 0, kConfigPath) == 1) {
+    self->finishing = true;
+    m_lastResult = 14;
+    send(NM_LAUNCHER_SELF_PATCH_NONEED);
+    WriteLaunchLog("debug");
+  } else {
+    int32_t result = procedure->Run();
+    m_lastResult = result;
+    self->finishing = true;
+    if (const ResultNotification* row = FindResultNotification(id, result)) send(row->message);
+  }
+  t_finishingFlag = nullptr;
+  self->ended = true;
+}
+
+bool ProcedureManager::DiskHasRoomFor(const std::string& localPath) {
+  uint64_t available = 0;
+  if (!m_diskSpaceQuery || !m_diskSpaceQuery(localPath, &available)) return true;  // no answer, no check
+  if (available >= kMinimumFreeBytes) return true;
+  ShowMessageBox(kDiskFullMessage, kPromptCaption, m_hMainWnd);
+  return false;
+}
+
+bool ProcedureManager::DownloadFile(const std::string& url, const std::string& localPath, int32_t id) {
+  if (url.empty()) return false;
+  MakeDirsForPath("temp_d", false);
+  if (!DiskHasRoomFor(localPath)) return false;
+
+  char rand[32];
+  std::snprintf(rand, sizeof rand, "?rand=%lu", static_cast<unsigned long>(platform::TickCount()));
+  std::string requestUrl = ToForwardSlashes(url) + rand;
+  std::string encodedUrl = UrlEncodeFileName(requestUrl);
+  for (int pass = 0; pass < kPasses; ++pass) {
+    for (int attempt = 0; attempt < kAttemptsPerPass; ++attempt) {
+      WriteLaunchLog("start file download: %s %s <-- %s ", m_bTransferLabelCurl ? "Curl" : "Ant", localPath.c_str(),
+                     requestUrl.c_str());
+      // Without libcurl's global initialisation there is no downloader: every attempt fails.
+      if (!m_pHttpDownloader) continue;
+      if (!m_pHttpDownloader->Start(encodedUrl.c_str(), localPath.c_str(), m_hCommandWnd, static_cast<uint32_t>(id))) {
+        continue;
+      }
+      m_pHttpDownloader->Run();
+      m_pHttpDownloader->Wait(true);
+      uint32_t state = m_pHttpDownloader->GetState();
+      if (IsDownloadSuccess(state)) {
+        WriteLaunchLog("start file download success : %d %s <-- %s ", id, localPath.c_str(), requestUrl.c_str());
+        m_pHttpDownloader->Reset();
+        return true;
+      }
+      m_pHttpDownloader->Reset();
+    }
+    m_bTransferLabelCurl = !m_bTransferLabelCurl;
+  }
+  WriteLaunchLog("start file download fail: %d %s <-- %s ResponseCode =%d, State = %d", id, localPath.c_str(),
+                 encodedUrl.c_str(), m_pHttpDownloader ? m_pHttpDownloader->ResponseCode() : 0,
+                 m_pHttpDownloader ? static_cast<int>(m_pHttpDownloader->GetState()) : 0);
+  return false;
+}
+
+platform::LResult ProcedureManager::RelayDownloadMessage(uint32_t message, platform::WParam, platform::LParam) {
+  if (message == DOWNLOAD_MSG_STATE) return 1;
+  if (message != DOWNLOAD_MSG_PROGRESS) return 0;
+  int64_t total = 0, received = 0;
+  if (!m_pHttpDownloader || !m_pHttpDownloader->GetProgress(&total, &received)) return 1;
+  if (m_hMainWnd) {
+    platform::SendMessage(m_hMainWnd, NM_DOWNLOAD_PROGRESS, static_cast<uint32_t>(received),
+                          static_cast<platform::LParam>(static_cast<uint32_t>(total)));
+  }
+  uint32_t now = platform::TickCount();
+  if (static_cast<uint32_t>(now - m_lastSpeedTick) > 1000) {
+    int32_t speed = m_pHttpDownloader->GetSpeed(0, 0);
+    if (m_hMainWnd) {
+      std::string text = FormatSizeText(speed);
+      platform::SendMessage(m_hMainWnd, NM_DOWNLOAD_SPEED, static_cast<platform::WParam>(speed),
+                            reinterpret_cast<platform::LParam>(text.c_str()));
+    }
+    m_lastSpeedTick = now;
+  }
+  return 1;
+}

@@ -1,0 +1,155 @@
+#include "Procedure/ProcedureRepair.h"
+
+#include <algorithm>
+
+#include "Procedure/SafeRelativePath.h"
+#include "launcher/app/FileHelpers.h"
+#include "launcher/app/LaunchLog.h"
+#include "launcher/ui/Notifications.h"
+#include "patch/RvChecksum.h"
+#include "patch/RvVersionRepairInfo.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+
+namespace {
+
+const char kSource[] = "Procedure\\ProcedureRepair";
+const char kListName[] = "GameInfo.ini";
+constexpr int kAttempts = 3;
+
+bool PathLess(const RepairFileInfo& a, const RepairFileInfo& b) { return a.m_strPath < b.m_strPath; }
+
+}  // namespace
+
+void ProcedureRepair::SetLayout(const std::string& localVersionPath, const std::string& localListPath,
+                                const std::string& downloadFolder, const std::string& targetFolder) {
+  m_strLocalVersionPath = localVersionPath;
+  m_strLocalListPath = localListPath;
+  m_strDownloadFolder = downloadFolder;
+  m_strTargetFolder = targetFolder;
+  m_strUpdateVerLocalUnCypt = platform::TempFolder() + "\\" + "GameInfo.ini.UnCypt";
+}
+
+bool ProcedureRepair::DownloadFromAnyBase(const std::string& relative, bool versionFile,
+                                          const std::string& localPath) {
+  for (const BaseUrls& base : m_bases) {
+    std::string url = versionFile ? base.versionUrl : base.folderPrefix + relative;
+    if (Download(url, localPath)) return true;
+  }
+  return false;
+}
+
+int32_t ProcedureRepair::Run() {
+  WriteLaunchLog("start repair!");
+  m_nReplaced = 0;
+  MakeDirsForPath(m_strLocalVersionPath, true);
+  if (!DownloadFromAnyBase(std::string(), true, m_strLocalVersionPath)) return kDownVersion;
+  std::string version;
+  if (!ReadVersionFile(m_strLocalVersionPath, &version)) return kReadVersion;
+  if (!DownloadFromAnyBase(version + "\\" + kListName, false, m_strLocalListPath)) return kDownGameInfo;
+  if (!LoadLists()) return kCmpGameInfo;
+  if (!MakeDirsForPath(m_strDownloadFolder, false)) return kCreateDir;
+
+  const int count = static_cast<int>(m_entries.size());
+  Notify(NM_REPAIR_FILE_COUNT, static_cast<platform::WParam>(count), 0);
+  for (int i = 1; i <= count; ++i) {
+    int32_t result = RepairEntry(m_entries[static_cast<size_t>(i - 1)], i);
+    if (result != 0) return result;
+  }
+  Notify(NM_REPAIR_FILE_STEP, 4, count);
+
+  std::string installedList = m_strTargetFolder + kListName;
+  platform::SetReadOnly(installedList, false);
+  platform::DeleteFile(installedList);
+  if (!CopyFileOver(m_strLocalListPath, installedList)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,CopyFile Error szTempLauncherFile =%s , localFile", kSource, 224,
+                   m_strLocalListPath.c_str());
+    return kReplaceGameInfo;
+  }
+  return m_nReplaced > 0 ? kDone : kNoNeed;
+}
+
+int32_t ProcedureRepair::RepairEntry(const RepairFileInfo& entry, int index) {
+  Notify(NM_REPAIR_FILE_STEP, 1, index);
+  NotifyText(NM_REPAIR_FILE_NAME, entry.m_strPath);
+  if (m_bMarkedOnly && entry.m_nFlag == 0) {
+    Notify(NM_REPAIR_FILE_STEP, 3, index);
+    return 0;
+  }
+  if (StopRequested()) return kCancelled;
+
+  std::string localPath = m_strTargetFolder + entry.m_strPath;
+  int32_t size = FileSizeOf(localPath);
+  if (size == entry.m_nSize) {
+    bool good = size == 0;
+    std::string crc;
+    if (!good) good = RvChecksum_CRC::Instance()->MakeFileHex(localPath, crc) && crc == entry.m_strCrc;
+    if (good) {
+      Notify(NM_REPAIR_FILE_STEP, 3, index);
+      return 0;
+    }
+  }
+
+  size_t sep = LastPathSeparator(entry.m_strPath);
+  std::string name = sep == std::string::npos ? entry.m_strPath : entry.m_strPath.substr(sep + 1);
+  std::string downloadPath = m_strDownloadFolder + "\\" + name;
+  Notify(NM_REPAIR_FILE_STEP, 2, index);
+  bool fetched = false;
+  for (int attempt = 0; attempt < kAttempts && !fetched; ++attempt) {
+    if (!DownloadFromAnyBase(m_strListVersion + "\\" + entry.m_strPath, false, downloadPath)) continue;
+    std::string md5;
+    fetched = RvChecksum_MD5::Instance()->MakeFileHex(downloadPath, md5) && md5 == entry.m_strMd5;
+    if (!fetched) WriteLaunchLog("FILE =%s, Line =%d,DownFile Md5 Warning  ", kSource, 185);
+  }
+  if (!fetched) return kDownFile;
+
+  MakeDirsForPath(localPath, true);
+  Notify(NM_REPAIR_FILE_STEP, 3, index);
+  if (!CopyFileOver(downloadPath, localPath)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,CopyFile Error szTempLauncherFile =%s , localFile", kSource, 201,
+                   downloadPath.c_str());
+    platform::DeleteFile(downloadPath);
+    return kReplaceFile;
+  }
+  Notify(NM_REPAIR_FILE_STEP, 4, index);
+  platform::DeleteFile(downloadPath);
+  ++m_nReplaced;
+  return 0;
+}
+
+bool ProcedureRepair::LoadLists() {
+  RvVersionRepairInfo fresh;
+  if (!fresh.InputVerRepairInfoFile(m_strLocalListPath)) {
+    WriteLaunchLog("InputVerRepairInfoFile Error m_strUpdateVerLocalUnCypt = %s", m_strUpdateVerLocalUnCypt.c_str());
+    return false;
+  }
+  // A list naming a path outside the target folder is refused as a whole: nothing may be fetched
+  // to, or deleted from, outside the folder.
+  for (const RepairFileInfo& entry : fresh.GetFileList()) {
+    if (!IsSafeRelativePath(entry.m_strPath)) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,unsafe path in file list: %s", kSource, __LINE__, entry.m_strPath.c_str());
+      return false;
+    }
+  }
+  RvVersionRepairInfo installed;
+  installed.InputVerRepairInfoFile(m_strTargetFolder + kListName);
+
+  NotifyText(NM_VERSION_NEW, fresh.GetVersion());
+  NotifyText(NM_VERSION_CURRENT, installed.GetVersion());
+
+  std::vector<RepairFileInfo> newSorted = fresh.GetFileList();
+  std::vector<RepairFileInfo> oldSorted = installed.GetFileList();
+  std::sort(newSorted.begin(), newSorted.end(), PathLess);
+  std::sort(oldSorted.begin(), oldSorted.end(), PathLess);
+  std::vector<RepairFileInfo> obsolete;
+  std::set_difference(oldSorted.begin(), oldSorted.end(), newSorted.begin(), newSorted.end(),
+                      std::back_inserter(obsolete), PathLess);
+  for (const RepairFileInfo& entry : obsolete) {
+    // An installed list is local data too: never delete outside the target folder.
+    if (!IsSafeRelativePath(entry.m_strPath)) continue;
+    platform::DeleteFile(m_strTargetFolder + entry.m_strPath);
+  }
+  m_entries = fresh.GetFileList();
+  m_strListVersion = fresh.GetVersion();
+  return true;
+}

@@ -1,0 +1,60 @@
+// The repair run: make a folder equal to a published file list (launcher self-patch, game repair).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Procedure/ProcedureBase.h"
+#include "Procedure/ServerLayout.h"
+#include "patch/PatchRecords.h"
+
+class ProcedureRepair : public ProcedureBase {
+ public:
+  // Result codes of the repair run.
+  enum Result : int32_t {
+    kCancelled = 2,
+    kDownVersion = 6,
+    kReadVersion = 7,
+    kDownGameInfo = 8,
+    kCmpGameInfo = 9,
+    kCreateDir = 10,
+    kDownFile = 11,
+    kReplaceFile = 12,
+    kReplaceGameInfo = 13,
+    kNoNeed = 14,
+    kDone = 15,
+  };
+
+  // The version-file and folder suffixes below every base (e.g. "\\GameVersion\\version").
+  ProcedureRepair(ProcedureHost* host, const char* versionSuffix, const char* prefixSuffix)
+      : ProcedureBase(host), m_versionSuffix(versionSuffix), m_prefixSuffix(prefixSuffix) {}
+  int32_t Run() override;
+  virtual void SetMarkedOnly(bool markedOnly) { m_bMarkedOnly = markedOnly; }
+
+ protected:
+  // Set by the concrete procedures' Init.
+  void SetLayout(const std::string& localVersionPath, const std::string& localListPath,
+                 const std::string& downloadFolder, const std::string& targetFolder);
+  // Base 0 is the first base, 1 and 2 the backups.
+  void SetBaseUrl(int index, const std::string& base) {
+    m_bases[index] = ComposeBaseUrls(base, m_versionSuffix, m_prefixSuffix);
+  }
+
+ private:
+  bool DownloadFromAnyBase(const std::string& relative, bool versionFile, const std::string& localPath);
+  bool LoadLists();
+  int32_t RepairEntry(const RepairFileInfo& entry, int index);
+
+  const char* m_versionSuffix;
+  const char* m_prefixSuffix;
+  std::string m_strListVersion;
+  BaseUrls m_bases[3];
+  std::string m_strLocalVersionPath;
+  std::string m_strLocalListPath;
+  std::string m_strDownloadFolder;
+  std::string m_strUpdateVerLocalUnCypt;
+  std::string m_strTargetFolder;
+  int32_t m_nReplaced = 0;
+  bool m_bMarkedOnly = false;
+  std::vector<RepairFileInfo> m_entries;
+};

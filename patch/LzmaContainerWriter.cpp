@@ -1,0 +1,87 @@
+#include "patch/LzmaContainerWriter.h"
+
+#include <lzma.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "launcher/app/FileHelpers.h"
+#include "platform/files.h"
+
+namespace {
+
+void PutLe32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Encodes one block into out (header included); false when the encoder fails.
+bool EncodeBlock(const uint8_t* data, uint32_t size, const LzmaContainerOptions& options, std::vector<uint8_t>* out) {
+  lzma_options_lzma lzma;
+  if (lzma_lzma_preset(&lzma, options.preset)) return false;
+  if (lzma.dict_size > size) lzma.dict_size = size < LZMA_DICT_SIZE_MIN ? LZMA_DICT_SIZE_MIN : size;
+  lzma_filter filters[2] = {{options.endMarker ? LZMA_FILTER_LZMA1 : LZMA_FILTER_LZMA1EXT, &lzma},
+                            {LZMA_VLI_UNKNOWN, nullptr}};
+  lzma.ext_flags = 0;
+  lzma.ext_size_low = size;
+  lzma.ext_size_high = 0;
+  uint8_t props[5];
+  lzma_filter plain = {LZMA_FILTER_LZMA1, &lzma};
+  if (lzma_properties_encode(&plain, props) != LZMA_OK) return false;
+
+  lzma_stream stream = LZMA_STREAM_INIT;
+  if (lzma_raw_encoder(&stream, filters) != LZMA_OK) return false;
+  const size_t bound = size + size / 2 + 4096;
+  out->assign(17 + bound, 0);
+  stream.next_in = data;
+  stream.avail_in = size;
+  stream.next_out = out->data() + 17;
+  stream.avail_out = bound;
+  lzma_ret ret;
+  do {
+    ret = lzma_code(&stream, LZMA_FINISH);
+  } while (ret == LZMA_OK && stream.avail_out > 0);
+  const size_t produced = stream.total_out;
+  lzma_end(&stream);
+  if (ret != LZMA_STREAM_END) return false;
+  out->resize(17 + produced);
+  std::memcpy(out->data(), "LZMA", 4);
+  PutLe32(out->data() + 4, size);
+  PutLe32(out->data() + 8, static_cast<uint32_t>(out->size()));
+  std::memcpy(out->data() + 12, props, 5);
+  return true;
+}
+
+}  // namespace
+
+bool WriteLzmaContainer(const std::string& source, const std::string& destination,
+                        const LzmaContainerOptions& options) {
+  if (options.blockSize == 0 || options.blockSize > (1u << 30)) return false;
+  int64_t remaining = platform::FileSize(source);
+  if (remaining < 0) return false;
+  FILE* in = platform::OpenFile(source, "rb");
+  if (!in) return false;
+  MakeDirsForPath(destination, true);
+  FILE* out = platform::OpenFile(destination, "wb");
+  if (!out) {
+    std::fclose(in);
+    return false;
+  }
+  std::vector<uint8_t> plain;
+  std::vector<uint8_t> packed;
+  bool ok = true;
+  bool first = true;
+  while (ok && remaining > 0) {
+    const uint32_t size =
+        remaining < static_cast<int64_t>(options.blockSize) ? static_cast<uint32_t>(remaining) : options.blockSize;
+    plain.resize(size);
+    ok = std::fread(plain.data(), 1, size, in) == size && EncodeBlock(plain.data(), size, options, &packed) &&
+         !(first && options.abandonIncompressible && packed.size() >= size) &&
+         std::fwrite(packed.data(), 1, packed.size(), out) == packed.size();
+    first = false;
+    remaining -= size;
+  }
+  std::fclose(in);
+  ok = (std::fclose(out) == 0) && ok;
+  return ok;
+}

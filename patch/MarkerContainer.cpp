@@ -1,0 +1,58 @@
+#include "patch/MarkerContainer.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "launcher/app/FileHelpers.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr size_t kPieceSize = 10485760;
+constexpr size_t kMarkerSize = 5;
+
+bool StartsWithMarker(const char* data, size_t length, const char* letters) {
+  return length >= kMarkerSize && std::memcmp(data, letters, 4) == 0 && data[4] == '\0';
+}
+
+}  // namespace
+
+bool CopyWithoutMarkers(const std::string& source, const std::string& destination, bool* isDelta) {
+  *isDelta = false;
+  int64_t remaining = platform::FileSize(source);
+  if (remaining < 0) return false;
+  FILE* in = platform::OpenFile(source, "rb");
+  if (!in) return false;
+  if (!MakeDirsForPath(destination, true)) {
+    std::fclose(in);
+    return false;
+  }
+  FILE* out = platform::OpenFile(destination, "wb");
+  if (!out) {
+    std::fclose(in);
+    return false;
+  }
+  std::vector<char> buffer(remaining < static_cast<int64_t>(kPieceSize) ? static_cast<size_t>(remaining)
+                                                                        : kPieceSize);
+  bool ok = true;
+  while (ok && remaining > 0) {
+    const size_t piece = remaining < static_cast<int64_t>(kPieceSize) ? static_cast<size_t>(remaining) : kPieceSize;
+    ok = std::fread(buffer.data(), 1, piece, in) == piece;
+    if (!ok) break;
+    size_t start = 0;
+    if (StartsWithMarker(buffer.data() + start, piece - start, "RVCP")) start += kMarkerSize;
+    if (StartsWithMarker(buffer.data() + start, piece - start, "RVXD")) {
+      start += kMarkerSize;
+      *isDelta = true;
+    }
+    if (StartsWithMarker(buffer.data() + start, piece - start, "RVRS")) start += kMarkerSize;
+    const size_t length = piece - start;
+    ok = std::fwrite(buffer.data() + start, 1, length, out) == length;
+    remaining -= static_cast<int64_t>(piece);
+  }
+  std::fclose(in);
+  ok = (std::fclose(out) == 0) && ok;
+  return ok;
+}

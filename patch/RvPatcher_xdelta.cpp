@@ -1,0 +1,106 @@
+#include "patch/RvPatcher_xdelta.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "build_config.h"
+#include "launcher/app/FileHelpers.h"
+#include "launcher/app/LaunchLog.h"
+#include "patch/MarkerContainer.h"
+#include "platform/files.h"
+#include "platform/path.h"
+#include "platform/process.h"
+
+namespace {
+
+constexpr const char* kSource = "RvPatcher_xdelta";
+
+// One argument of a command line, quoted so that the platform's parser gives it back unchanged:
+// backslashes before a quote are doubled (a path's two-byte characters may end in 0x5C).
+std::string Quote(const std::string& argument) {
+  std::string quoted = "\"";
+  size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+    } else {
+      if (c == '"') quoted.append(backslashes + 1, '\\');
+      backslashes = 0;
+    }
+    quoted += c;
+  }
+  quoted.append(backslashes, '\\');
+  return quoted + "\"";
+}
+
+// The tool gets the paths with "/" separators; code page 936 is kept, the platform converts it.
+std::string ToolPath(const std::string& systemPath) { return platform::SystemPath(platform::NativePath(systemPath)); }
+
+// Runs xdelta3 with the arguments after its name; the tool's exit status, or -1 when it cannot run.
+int RunTool(const char* mode, const std::string& first, const std::string& second, const std::string& third) {
+  std::string commandLine = Quote(QM_XDELTA3_EXECUTABLE) + " -v " + mode + " -s " + Quote(ToolPath(first)) + " " +
+                            Quote(ToolPath(second)) + " " + Quote(ToolPath(third));
+  std::string output;
+  int status = -1;
+  if (!platform::RunHidden(commandLine, std::string(), &output, &status)) return -1;
+  return status;
+}
+
+}  // namespace
+
+RvPatcher_xdelta* RvPatcher_xdelta::Instance() {
+  static RvPatcher_xdelta* instance = new RvPatcher_xdelta();
+  return instance;
+}
+
+int RvPatcher_xdelta::GetType() { return 2; }
+
+int RvPatcher_xdelta::ApplyDelta(const std::string& source, const std::string& delta, const std::string& target) {
+  // The tool refuses to overwrite an existing output file.
+  if (FileExists(target)) platform::DeleteFile(target);
+  int status = RunTool("-d", source, delta, target);
+  if (status == 0) return 0;
+  WriteLaunchLog("FILE =%s, Line =%d,xdelta Fail ErrorCode = %d", kSource, __LINE__, status);
+  return 2;
+}
+
+int RvPatcher_xdelta::MakeDelta(const std::string& source, const std::string& target, const std::string& delta) {
+  if (source.empty() || target.empty() || delta.empty()) return 3;
+  if (FileExists(delta)) platform::DeleteFile(delta);
+  int status = RunTool("-e", source, target, delta);
+  if (status != 0) {
+    WriteLaunchLog("FILE =%s, Line =%d,xdelta Fail ErrorCode = %d", kSource, __LINE__, status);
+    return 2;
+  }
+  int64_t size = platform::FileSize(delta);
+  FILE* file = size < 0 ? nullptr : platform::OpenFile(delta, "rb");
+  if (!file) {
+    int error = platform::LastError();
+    WriteLaunchLog("xdelta open file Fail ErrorCode = %d", error);
+    WriteLaunchLog("FILE =%s, Line =%d,xdelta open file Fail ErrorCode = %d", kSource, __LINE__, error);
+    return 4;
+  }
+  std::vector<char> bytes(static_cast<size_t>(size));
+  if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+    std::fclose(file);
+    WriteLaunchLog("FILE =%s, Line =%d,xdelta Fail fread Fail  ErrorCode = %d", kSource, __LINE__,
+                   platform::LastError());
+    return 7;
+  }
+  std::fclose(file);
+  file = platform::OpenFile(delta, "wb");
+  if (!file) {
+    WriteLaunchLog("FILE =%s, Line =%d,xdelta Fail open Fail  ErrorCode = %d", kSource, __LINE__,
+                   platform::LastError());
+    return 4;
+  }
+  bool ok = std::fwrite(kDeltaMarker, 1, sizeof kDeltaMarker, file) == sizeof kDeltaMarker &&
+            std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  ok = (std::fclose(file) == 0) && ok;
+  if (!ok) {
+    WriteLaunchLog("FILE =%s, Line =%d,xdelta Fail Write Fail  ErrorCode = %d", kSource, __LINE__,
+                   platform::LastError());
+    return 7;
+  }
+  return 0;
+}

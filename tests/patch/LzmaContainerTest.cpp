@@ -1,0 +1,148 @@
+#include "patch/LzmaContainer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "patch/LzmaContainerWriter.h"
+#include "platform/codepage.h"
+#include "support/ScratchDir.h"
+
+using qmtest::ReadFile;
+using qmtest::WriteFile;
+
+namespace {
+
+std::string SampleBytes(size_t size, uint32_t seed) {
+  std::string s(size, '\0');
+  uint32_t x = seed;
+  for (size_t i = 0; i < size; ++i) {
+    x = x * 1103515245u + 12345u;
+    // Compressible: runs of text with some noise.
+    s[i] = (i % 97 < 60) ? static_cast<char>('a' + (i / 7) % 26) : static_cast<char>(x >> 24);
+  }
+  return s;
+}
+
+uint32_t Le32(const std::string& s, size_t at) {
+  return static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8 | static_cast<uint8_t>(s[at + 2]) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3])) << 24;
+}
+
+void PutLe32(std::string* s, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*s)[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+class LzmaContainerTest : public ::testing::Test {
+ protected:
+  // A container of the plain bytes, made by the publishing side with the given options.
+  std::string Container(const std::string& plain, const LzmaContainerOptions& options) {
+    WriteFile(dir / "plain.tmp", plain);
+    EXPECT_TRUE(WriteLzmaContainer("plain.tmp", "packed.tmp", options));
+    return ReadFile(dir / "packed.tmp");
+  }
+  qmtest::ScratchDir dir;
+  qmtest::ChangeDir cd{dir.path()};
+};
+
+}  // namespace
+
+TEST_F(LzmaContainerTest, RecognisesContainersByTheirMagic) {
+  WriteFile(dir / "c.bin", "LZMA" + std::string(20, '\0'));
+  WriteFile(dir / "plain.bin", "PLAIN" + std::string(20, '\0'));
+  WriteFile(dir / "short.bin", "LZMA1234567");  // 11 bytes: not even a header
+  EXPECT_TRUE(CheckIsLzma("c.bin"));
+  EXPECT_FALSE(CheckIsLzma("plain.bin"));
+  EXPECT_FALSE(CheckIsLzma("short.bin"));
+  EXPECT_FALSE(CheckIsLzma("missing.bin"));
+  const std::string log = ReadFile(dir / "Launch.log");
+  EXPECT_NE(log.find("Analysis Error, file read error  Path =short.bin"), std::string::npos);
+  EXPECT_NE(log.find("Analysis Error, CheckIsLzma error  Path =missing.bin"), std::string::npos);
+}
+
+TEST_F(LzmaContainerTest, UnpacksBlocksWithAndWithoutEndMarker) {
+  const std::string plain = SampleBytes(300000, 7);
+  for (bool endMarker : {false, true}) {
+    SCOPED_TRACE(endMarker);
+    LzmaContainerOptions options;
+    options.blockSize = 128 * 1024;  // three blocks, the last one short
+    options.preset = 1;
+    options.endMarker = endMarker;
+    std::string packed = Container(plain, options);
+    ASSERT_LT(packed.size(), plain.size());
+    // The block sizes add up to the file exactly.
+    size_t offset = 0, blocks = 0;
+    while (offset < packed.size()) {
+      ASSERT_EQ(packed.compare(offset, 4, "LZMA"), 0);
+      offset += Le32(packed, offset + 8);
+      ++blocks;
+    }
+    EXPECT_EQ(offset, packed.size());
+    EXPECT_EQ(blocks, 3u);
+    WriteFile(dir / "TempUpdata/Unzip/资源/a.pak", packed);
+    ASSERT_TRUE(DoUnLzma(platform::Utf8ToCp936("资源\\a.pak")));
+    EXPECT_EQ(ReadFile(dir / "TempUpdata/Unzip/资源/a.pak"), plain);
+  }
+  EXPECT_GT(LzmaOutputBufferSize(), 128u * 1024);
+  EXPECT_EQ(LzmaOutputBufferSize() % 4, 0u);
+}
+
+TEST_F(LzmaContainerTest, MalformedContainersFailAndKeepTheSource) {
+  LzmaContainerOptions options;
+  options.blockSize = 64 * 1024;
+  options.preset = 1;
+  const std::string good = Container(SampleBytes(100000, 3), options);  // two blocks
+  const uint32_t first = Le32(good, 8);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  std::vector<Case> cases;
+  {
+    std::string s = good;
+    s[first] = 'X';  // second block without its magic
+    cases.push_back({"bad magic of a later block", s});
+  }
+  {
+    std::string s = good;
+    PutLe32(&s, 8, 16);  // shorter than its own header
+    cases.push_back({"block size below 17", s});
+  }
+  {
+    std::string s = good;
+    PutLe32(&s, first + 8, Le32(good, first + 8) + 1);  // runs past the end of the file
+    cases.push_back({"block size overshooting the file", s});
+  }
+  cases.push_back({"trailing bytes shorter than a header", good + "LZMA"});
+  cases.push_back({"truncated last block", good.substr(0, good.size() - 10)});
+  {
+    std::string s = good;
+    PutLe32(&s, 4, Le32(good, 4) + 100);  // claims more than the data holds
+    cases.push_back({"unpacked size larger than the data", s});
+  }
+  {
+    std::string s = good;
+    PutLe32(&s, 4, Le32(good, 4) - 100);  // the data goes on after the claimed size
+    cases.push_back({"unpacked size smaller than the data", s});
+  }
+  {
+    std::string s = good;
+    for (size_t i = 40; i < 140; ++i) s[i] = static_cast<char>(s[i] ^ 0x5A);
+    cases.push_back({"damaged compressed data", s});
+  }
+  {
+    std::string s = good;
+    s[12] = static_cast<char>(225);  // properties byte out of range
+    cases.push_back({"invalid properties", s});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir / "TempUpdata/Unzip/f.bin", c.bytes);
+    EXPECT_FALSE(DoUnLzma("f.bin"));
+    EXPECT_EQ(ReadFile(dir / "TempUpdata/Unzip/f.bin"), c.bytes);
+  }
+  EXPECT_FALSE(DoUnLzma("missing.bin"));
+  EXPECT_FALSE(DoUnLzma(""));
+  EXPECT_NE(ReadFile(dir / "Launch.log").find("Analysis Error,DoUnLzma error  Path ="), std::string::npos);
+}

@@ -1,0 +1,182 @@
+// The full install and the patch chain against a server root published with qmpublish release.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ProcedureFixture.h"
+#include "Procedure/ProcedureTexts.h"
+#include "common/controls/MessageBoxHook.h"
+#include "launcher/ui/Notifications.h"
+#include "platform/process.h"
+
+namespace qmtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Bytes(size_t size, unsigned seed) {
+  std::string s(size, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (char& c : s) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  return s;
+}
+
+// Three releases: 1.1 changes, adds and removes files; 1.2 again.
+const std::map<std::string, std::string>& Release(const std::string& version) {
+  static const std::map<std::string, std::map<std::string, std::string>> releases = {
+      {"1.0",
+       {{"client/Gearhollow.exe", Bytes(300000, 1)},
+        {"client/data/a.pak", Bytes(400000, 2)},
+        {"client/data/b.pak", Bytes(200000, 3)},
+        {"client/数据/铁原.txt", "版本 1.0"},
+        {"client/empty.cfg", ""}}},
+      {"1.1",
+       {{"client/Gearhollow.exe", Bytes(300000, 1).replace(1000, 4, "v1.1")},
+        {"client/data/a.pak", Bytes(400000, 2)},
+        {"client/data/c.pak", Bytes(150000, 4)},
+        {"client/数据/铁原.txt", "版本 1.1"},
+        {"client/empty.cfg", ""}}},
+      {"1.2",
+       {{"client/Gearhollow.exe", Bytes(300000, 1).replace(1000, 4, "v1.2")},
+        {"client/data/a.pak", Bytes(400000, 5)},
+        {"client/data/c.pak", Bytes(150000, 4)},
+        {"client/数据/铁原.txt", "版本 1.2"},
+        {"client/new/新.dat", Bytes(1000, 6)}}},
+  };
+  return releases.at(version);
+}
+
+class InstallPatch : public ProcedureFixture {
+ protected:
+  void PublishAll() {
+    for (const char* v : {"1.0", "1.1", "1.2"}) PublishRelease(v, Release(v), "--package-size 1");
+  }
+  std::vector<std::string> PackageNames(const std::string& version) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(ServerRoot() + "/GH/PCOB/InstallVersion/InstallPage_" + version)) {
+      if (e.path().extension() == ".zip") names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(InstallPatch, InstallsFromPackagesAndResumesWithoutFetchingAgain) {
+  std::map<std::string, std::string> files = Release("1.0");
+  for (unsigned i = 0; i < 3; ++i) files["client/big/" + std::to_string(i) + ".bin"] = Bytes(700000, 10 + i);
+  PublishRelease("1.0", files, "--package-size 1");
+  std::vector<std::string> packages = PackageNames("1.0");
+  ASSERT_GE(packages.size(), 3u);
+  const std::string pagePath = "/GH/PCOB/InstallVersion/InstallPage_1.0/";
+  server_.SetBehaviour(pagePath + packages.back(), HttpPathBehaviour::Status(404, "gone"));
+
+  ASSERT_TRUE(manager_->StartGameInstall(Base()));
+  ASSERT_TRUE(RunUntil(NM_GAME_INSTALL_FAIL_DOWN_PAGE, 60000));
+  EXPECT_FALSE(fs::exists(Game("client")));
+
+  server_.ClearBehaviour(pagePath + packages.back());
+  server_.ClearRequests();
+  ASSERT_TRUE(manager_->StartGameInstall(Base()));
+  ASSERT_TRUE(RunUntil(NM_GAME_INSTALL_DONE, 60000));
+  EXPECT_EQ(DiffAgainstRelease("1.0"), "");
+  for (size_t i = 0; i + 1 < packages.size(); ++i) {
+    EXPECT_TRUE(server_.RequestsFor(pagePath + packages[i]).empty()) << packages[i] << " fetched again";
+  }
+  EXPECT_EQ(server_.RequestsFor(pagePath + packages.back()).size(), 1u);
+  EXPECT_FALSE(fs::exists(Launcher("temp_game_install/InstallPage_1.0")));
+  EXPECT_TRUE(window_->Saw(NM_INSTALL_PAGE_DONE));
+}
+
+TEST_F(InstallPatch, PatchChainBringsTheClientToTheNewestVersion) {
+  PublishAll();
+  InstallReleaseByCopy("1.0");
+  ASSERT_TRUE(manager_->StartGamePatch(Base()));
+  ASSERT_TRUE(RunUntil(NM_GAME_PATCH_DONE, 60000));
+  EXPECT_EQ(DiffAgainstRelease("1.2"), "");
+  EXPECT_FALSE(fs::exists(Launcher("temp_patch/AutoPatch_1.0_1.1")));
+
+  // The version texts of the two steps and of the end.
+  std::vector<std::string> versions;
+  for (const Notification& n : window_->all()) {
+    if (n.message == NM_VERSION_NEW || n.message == NM_VERSION_CURRENT) versions.push_back(n.text);
+  }
+  EXPECT_EQ(versions, (std::vector<std::string>{"1.1", "1.1", "1.2", "1.1", "1.2", "1.2"}));
+  EXPECT_EQ(window_->Messages({NM_GAME_PATCH_START, NM_GAME_PATCH_UPDATING, NM_GAME_PATCH_DOWNLOAD_START,
+                               NM_PATCH_UPDATE_START, NM_PATCH_CLEANUP, NM_GAME_PATCH_DONE}),
+            (std::vector<uint32_t>{NM_GAME_PATCH_START, NM_GAME_PATCH_UPDATING, NM_GAME_PATCH_DOWNLOAD_START,
+                                   NM_PATCH_UPDATE_START, NM_PATCH_CLEANUP, NM_GAME_PATCH_DOWNLOAD_START,
+                                   NM_PATCH_UPDATE_START, NM_PATCH_CLEANUP, NM_GAME_PATCH_DONE}));
+
+  // Current now: nothing to do.
+  server_.ClearRequests();
+  ASSERT_TRUE(manager_->StartGamePatch(Base()));
+  ASSERT_TRUE(RunUntil(NM_GAME_PATCH_NONEED));
+  EXPECT_EQ(server_.Requests().size(), 1u);  // only the patch history
+}
+
+TEST_F(InstallPatch, NoStepFromTheLocalVersionIsAClientVersionFailure) {
+  PublishAll();
+  WriteGameInfo(Game("GameInfo.ini"), "0.9", {{"client/x", "x"}});
+  ASSERT_TRUE(manager_->StartGamePatch(Base()));
+  ASSERT_TRUE(RunUntil(NM_GAME_PATCH_FAIL_CLIENT_VERSION));
+  // Without an installed list the local version is unknown.
+  fs::remove(Game("GameInfo.ini"));
+  ASSERT_TRUE(manager_->StartGamePatch(Base()));
+  ASSERT_TRUE(RunUntil(NM_GAME_PATCH_FAIL_CHECK_GAMEINFO));
+}
+
+TEST_F(InstallPatch, ARunningClientIsClosedOnlyWithTheUsersConsent) {
+  PublishAll();
+  InstallReleaseByCopy("1.1");
+  // A running program of the game's executable name (a copy of sleep, outside the client).
+  fs::create_directories(scratch_ / "running");
+  ASSERT_EQ(std::system(("cp /bin/sleep '" + scratch_ / "running/Gearhollow.exe'").c_str()), 0);
+  platform::ProcessId client = 0;
+  ASSERT_TRUE(platform::StartProcess("Gearhollow.exe 30", scratch_ / "running", &client));
+  std::vector<std::u16string> asked;
+  int answer = 2;
+  SetMessageBoxHandler([&](const std::u16string& text, const std::u16string&, platform::WindowHandle, int) {
+    asked.push_back(text);
+    return answer;
+  });
+
+  ASSERT_TRUE(manager_->StartGamePatch(Base()));
+  ASSERT_TRUE(RunUntil(NM_GAME_PATCH_FAIL_GAME_RUNNING));
+  EXPECT_EQ(asked, std::vector<std::u16string>{kCloseClientQuestion});
+  EXPECT_TRUE(platform::ProcessIsRunning(client));
+  EXPECT_TRUE(server_.RequestsFor("/GH/PCOB/AutoPatch/AutoPatch_1.1_1.2/patchinfo_1.1_1.2.ini").empty());
+
+  answer = 1;
+  window_ = std::make_unique<RecordingWindow>();
+  manager_ = std::make_unique<ProcedureManager>();
+  manager_->Init(window_->handle());
+  ASSERT_TRUE(manager_->StartGamePatch(Base()));
+  ASSERT_TRUE(RunUntil(NM_GAME_PATCH_DONE, 60000));
+  EXPECT_TRUE(platform::WaitProcess(client, 5000));
+  EXPECT_EQ(DiffAgainstRelease("1.2"), "");
+  SetMessageBoxHandler(nullptr);
+}
+
+TEST_F(InstallPatch, ConsoleUpdaterInstallsAndPatchesFromAShell) {
+  PublishRelease("1.0", Release("1.0"));
+  std::string qmupdate = "\"" + BinDir() + "/qmupdate\" ";
+  std::string output;
+  int code = -1;
+  ASSERT_TRUE(platform::RunHidden(qmupdate + "install --base " + Base(), Launcher(), &output, &code));
+  EXPECT_EQ(code, 1) << output;  // the install's success code
+  EXPECT_NE(output.find("install completed"), std::string::npos) << output;
+  EXPECT_EQ(DiffAgainstRelease("1.0"), "");
+
+  PublishRelease("1.1", Release("1.1"));
+  output.clear();
+  ASSERT_TRUE(platform::RunHidden(qmupdate + "patch --yes --base " + Base(), Launcher(), &output, &code));
+  EXPECT_EQ(code, 17) << output;
+  EXPECT_NE(output.find("target version: 1.1"), std::string::npos) << output;
+  EXPECT_EQ(DiffAgainstRelease("1.1"), "");
+}
+
+}  // namespace
+}  // namespace qmtest

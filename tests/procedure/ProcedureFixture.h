@@ -1,0 +1,80 @@
+// A launcher folder beside a published server root served over HTTP, a recording main window,
+// and a procedure manager bound to it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Procedure/ProcedureManager.h"
+#include "platform/message_window.h"
+#include "support/HttpTestServer.h"
+#include "support/ScratchDir.h"
+
+namespace qmtest {
+
+// One notification as the main window saw it; texts are copied during the send.
+struct Notification {
+  uint32_t message;
+  platform::WParam wParam;
+  platform::LParam lParam;
+  std::string text;
+};
+
+class RecordingWindow {
+ public:
+  RecordingWindow();
+  ~RecordingWindow();
+  platform::WindowHandle handle() const { return handle_; }
+  const std::vector<Notification>& all() const { return seen_; }
+  std::vector<uint32_t> Messages() const;
+  // Messages among `filter`, in order.
+  std::vector<uint32_t> Messages(const std::vector<uint32_t>& filter) const;
+  bool Saw(uint32_t message) const;
+  // Called on the window's thread for every notification (e.g. to start the next procedure).
+  std::function<void(const Notification&)> onNotification;
+
+ private:
+  platform::WindowHandle handle_;
+  std::vector<Notification> seen_;
+};
+
+class ProcedureFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Files of a published release below the server root (paths with "/" on disk; file-list entries
+  // use "\\" and code page 936 names). Writes the version file, the enciphered "GameInfo.ini" and
+  // the files in "<area>/<prefix><version>/".
+  void PublishList(const std::string& area, const std::string& prefix, const std::string& version,
+                   const std::map<std::string, std::string>& files);
+  // Writes an enciphered game information file naming these files (contents given) at osPath.
+  static void WriteGameInfo(const std::string& osPath, const std::string& version,
+                            const std::map<std::string, std::string>& files);
+  // Publishes a game release with the built "qmpublish release" into the server root.
+  void PublishRelease(const std::string& version, const std::map<std::string, std::string>& files,
+                      const std::string& extraArgs = "");
+  // Makes the game root hold exactly the published release (as an install would leave it).
+  void InstallReleaseByCopy(const std::string& version);
+  // Compares the game root with the published release, byte for byte, and lists what differs.
+  std::string DiffAgainstRelease(const std::string& version) const;
+  std::string ServerRoot() const { return scratch_ / "root"; }
+  std::string Launcher(const std::string& rel = "") const { return scratch_ / ("game/Launcher/" + rel); }
+  std::string Game(const std::string& rel = "") const { return scratch_ / ("game/" + rel); }
+  std::string Base() const { return server_.Url("/GH/PCOB"); }
+  // Runs the loop until the manager's worker ended and `final` was seen (0: any result).
+  bool RunUntil(uint32_t final, uint32_t timeoutMs = 20000);
+  std::string Log() const { return ReadFile(Launcher("Launch.log")); }
+
+  ScratchDir scratch_;
+  HttpTestServer server_;
+  std::unique_ptr<ChangeDir> cd_;
+  std::unique_ptr<RecordingWindow> window_;
+  std::unique_ptr<ProcedureManager> manager_;
+};
+
+}  // namespace qmtest

@@ -1,0 +1,29 @@
+// The console updater's main window: prints every notification as a readable line and remembers
+// the procedure's final notification.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/message_window.h"
+
+class ConsoleWindow {
+ public:
+  explicit ConsoleWindow(FILE* out);
+  ~ConsoleWindow();
+  platform::WindowHandle handle() const { return m_hWnd; }
+  // The final notification of the procedure that ran, 0 while none arrived.
+  uint32_t FinalMessage() const { return m_final; }
+
+  // The readable line of a notification, or "" for one that prints nothing.
+  static std::string Describe(uint32_t message, platform::WParam wParam, platform::LParam lParam);
+
+ private:
+  platform::LResult Handle(uint32_t message, platform::WParam wParam, platform::LParam lParam);
+
+  FILE* m_out;
+  platform::WindowHandle m_hWnd = 0;
+  uint32_t m_final = 0;
+  uint32_t m_lastProgressPercent = 101;
+};
