@@ -1,7 +1,5 @@
 #include "patch/RvPatchInfo.h"
 
-#include <algorithm>
-
 #include "launcher/app/LaunchLog.h"
 #include "patch/InfoCrypt.h"
 #include "patch/ProfileSnapshot.h"

@@ -1,7 +1,10 @@
 // Enciphered information files: key, in-place deciphering, its check and the working copy.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "patch/InfoCrypt.h"
@@ -10,6 +13,24 @@
 #include "platform/folders.h"
 #include "platform/path.h"
 #include "support/ScratchDir.h"
+
+namespace {
+
+// The largest single allocation made while watching, to see that buffers follow the file size.
+std::atomic<bool> g_watchAllocations{false};
+std::atomic<size_t> g_largestAllocation{0};
+
+}  // namespace
+
+// malloc and free pair up here; GCC cannot see that operator new is replaced by this pair.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size) {
+  if (g_watchAllocations && size > g_largestAllocation) g_largestAllocation = size;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -100,6 +121,20 @@ TEST_F(UnCyptInfoFileTest, RoundTripLeavesPlainBody) {
   EXPECT_TRUE(Run());
   EXPECT_EQ(qmtest::ReadFile(path), body);
   EXPECT_FALSE(qmtest::Exists(dir / "Launch.log"));
+}
+
+TEST_F(UnCyptInfoFileTest, BuffersFollowTheFileSize) {
+  const std::string body(4096, 'k');
+  std::string file;
+  ASSERT_TRUE(EncipherInfoText(U(key), body, &file));
+  qmtest::WriteFile(path, file);
+  g_largestAllocation = 0;
+  g_watchAllocations = true;
+  bool ok = Run();
+  g_watchAllocations = false;
+  EXPECT_TRUE(ok);
+  // The CRC-32 check reads through a 1 MiB buffer; the old whole-limit buffers were 30 MiB each.
+  EXPECT_LE(g_largestAllocation.load(), 1u << 20);
 }
 
 TEST_F(UnCyptInfoFileTest, WrongCheckTextFailsButLeavesPlainBody) {

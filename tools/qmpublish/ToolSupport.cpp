@@ -1,0 +1,82 @@
+#include "tools/qmpublish/ToolSupport.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "tools/qmpublish/Commands.h"
+
+namespace qmpublish {
+
+int Fail(const std::string& command, const std::string& message) {
+  std::fprintf(stderr, "qmpublish %s: error: %s\n", command.c_str(), message.c_str());
+  return kExitFailure;
+}
+
+int UsageError(const std::string& command, const std::string& message) {
+  std::fprintf(stderr, "qmpublish %s: %s\nRun 'qmpublish %s --help' for usage.\n", command.c_str(), message.c_str(),
+               command.c_str());
+  return kExitUsage;
+}
+
+std::string SystemPathOf(const std::string& osPath) { return platform::Utf8ToCp936(osPath); }
+
+bool ReadWholeFile(const std::string& osPath, std::string* bytes, std::string* error) {
+  if (!platform::IsRegularFile(SystemPathOf(osPath))) {
+    *error = "cannot read " + osPath + ": not a file";
+    return false;
+  }
+  FILE* f = platform::OpenFile(SystemPathOf(osPath), "rb");
+  if (!f) {
+    *error = "cannot open " + osPath + ": " + std::strerror(platform::LastError());
+    return false;
+  }
+  bytes->clear();
+  char chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes->append(chunk, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  if (!ok) *error = "cannot read " + osPath;
+  return ok;
+}
+
+bool WriteNewFile(const std::string& osPath, const std::string& bytes, std::string* error) {
+  FILE* f = platform::OpenFile(SystemPathOf(osPath), "wb");
+  if (!f) {
+    *error = "cannot create " + osPath + ": " + std::strerror(platform::LastError());
+    return false;
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = (std::fclose(f) == 0) && ok;
+  if (!ok) *error = "cannot write " + osPath + " (disk full?)";
+  return ok;
+}
+
+bool CheckVersionText(const std::string& utf8Version, std::string* cp936Version, std::string* error) {
+  if (utf8Version.empty()) {
+    *error = "the version is empty";
+    return false;
+  }
+  for (unsigned char c : utf8Version) {
+    if (c < 0x20 || c == ' ' || c == 0x7F) {
+      *error = "the version '" + utf8Version + "' contains a blank or a control character";
+      return false;
+    }
+    if (c == '#' || c == ',' || c == '\\' || c == '/') {
+      *error = "the version '" + utf8Version + "' contains '" + std::string(1, static_cast<char>(c)) +
+               "', which the launcher's readers or server paths cannot carry";
+      return false;
+    }
+  }
+  std::string converted = platform::Utf8ToCp936(utf8Version);
+  if (platform::Cp936ToUtf8(converted) != utf8Version) {
+    *error = "the version '" + utf8Version + "' cannot be written in code page 936";
+    return false;
+  }
+  *cp936Version = converted;
+  return true;
+}
+
+}  // namespace qmpublish
