@@ -1,0 +1,112 @@
+#include "common/controls/CProgressCtrlST.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cstdlib>
+
+#include "common/controls/Bitmaps.h"
+
+CProgressCtrlST::CProgressCtrlST(QWidget* parent) : QProgressBar(parent) {
+  setTextVisible(false);
+  QProgressBar::setRange(low_, high_);
+  QProgressBar::setValue(position_);
+}
+
+void CProgressCtrlST::SetRange(int low, int high) {
+  low_ = low;
+  high_ = high;
+  long long range = std::llabs(static_cast<long long>(high) - low);
+  range_ = range == 0 ? 1 : static_cast<int>(std::min<long long>(range, 0x7FFFFFFF));
+  QProgressBar::setRange(std::min(low, high), std::max(low, high));
+  SetPos(position_);
+}
+
+void CProgressCtrlST::SetPos(int position) {
+  position_ = std::clamp(position, std::min(low_, high_), std::max(low_, high_));
+  QProgressBar::setValue(position_);
+  update();
+}
+
+int CProgressCtrlST::StepIt() {
+  int previous = position_;
+  long long next = static_cast<long long>(position_) + step_;
+  SetPos(static_cast<int>(std::clamp<long long>(next, INT32_MIN, INT32_MAX)));
+  return previous;
+}
+
+int CProgressCtrlST::SetBitmap(const QPixmap& fill) {
+  if (fill.isNull() || fill.width() <= 0 || fill.height() <= 0) {
+    fill_ = QPixmap();
+    update();
+    return 1;
+  }
+  fill_ = fill;
+  update();
+  return 0;
+}
+
+int CProgressCtrlST::SetBitmap(int bitmapId) { return SetBitmap(LoadBitmap(bitmapId)); }
+
+void CProgressCtrlST::SetBackgroundColour(const QColor& colour) {
+  background_ = colour;
+  update();
+}
+
+void CProgressCtrlST::SetBorder(bool border) {
+  border_ = border;
+  update();
+}
+
+void CProgressCtrlST::SetCaption(const QString& caption) {
+  caption_ = caption;
+  update();
+}
+
+int CProgressCtrlST::Percent() const {
+  long long done = std::llabs(static_cast<long long>(low_)) + position_;
+  return static_cast<int>(std::min<long long>(done * 100 / range_, INT32_MAX));
+}
+
+QRect CProgressCtrlST::InnerRect() const {
+  QRect inner = rect();
+  if (border_) inner.adjust(1, 1, -1, -1);
+  inner.adjust(1, 1, -1, -1);
+  return inner;
+}
+
+QRect CProgressCtrlST::FillRect() const {
+  QRect inner = InnerRect();
+  if (inner.width() <= 0 || inner.height() <= 0) return QRect();
+  long long q = std::max(0, Percent());
+  if (orientation() == Qt::Vertical) {
+    // Up from the bottom edge, never past the top of the inner area.
+    int height = static_cast<int>(std::min<long long>(inner.height() * q / 100, inner.height()));
+    return QRect(inner.left(), inner.bottom() + 1 - height, inner.width(), height);
+  }
+  // From the left edge, never past the right of the inner area.
+  int width = static_cast<int>(std::min<long long>(inner.width() * q / 100, inner.width()));
+  return QRect(inner.left(), inner.top(), width, inner.height());
+}
+
+void CProgressCtrlST::paintEvent(QPaintEvent* event) {
+  if (fill_.isNull()) {
+    QProgressBar::paintEvent(event);
+    return;
+  }
+  QPainter painter(this);
+  painter.fillRect(rect(), background_);
+  if (border_) {
+    painter.setPen(Qt::black);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+  QRect fill = FillRect();
+  if (!fill.isEmpty()) {
+    // Tiles start at the inner area's top-left corner.
+    QPoint offset = fill.topLeft() - InnerRect().topLeft();
+    painter.drawTiledPixmap(fill, fill_, QPoint(offset.x() % fill_.width(), offset.y() % fill_.height()));
+  }
+  if (!caption_.isEmpty()) {
+    painter.setPen(Qt::white);
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, caption_);
+  }
+}

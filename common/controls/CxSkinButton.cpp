@@ -1,0 +1,114 @@
+#include "common/controls/CxSkinButton.h"
+
+#include <QEnterEvent>
+#include <QPainter>
+
+#include "common/controls/BitmapRegion.h"
+#include "common/controls/Bitmaps.h"
+
+CxSkinButton::CxSkinButton(QWidget* parent, int commandId) : QAbstractButton(parent), commandId_(commandId) {
+  setAttribute(Qt::WA_Hover, false);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::ButtonText, Qt::white);
+  setPalette(palette);
+  connect(this, &QAbstractButton::clicked, this, [this] { emit Command(commandId_); });
+}
+
+void CxSkinButton::SetPictures(int normal, int pressed, int hover, int disabled, int mask) {
+  QImage maskImage;
+  if (mask != 0) maskImage = LoadBitmap(mask).toImage();
+  SetPictures(LoadBitmap(normal), LoadBitmap(pressed), LoadBitmap(hover), LoadBitmap(disabled), maskImage);
+}
+
+void CxSkinButton::SetPictures(const QPixmap& normal, const QPixmap& pressed, const QPixmap& hover,
+                               const QPixmap& disabled, const QImage& mask) {
+  normal_ = normal;
+  pressed_ = pressed;
+  hover_ = hover;
+  disabled_ = disabled.isNull() ? normal : disabled;
+  maskImage_ = mask;
+  if (!normal_.isNull()) resize(normal_.size());
+  // A hidden widget gets its resize event only when shown; shape it now.
+  UpdateShape();
+  update();
+}
+
+CxSkinButton::Look CxSkinButton::CurrentLook() const {
+  if (!isEnabled()) return Look::Disabled;
+  if (isDown() || isChecked()) return Look::Pressed;
+  if (hovered_ && !hover_.isNull()) return Look::Hover;
+  return Look::Normal;
+}
+
+QSize CxSkinButton::sizeHint() const { return normal_.isNull() ? QSize(16, 16) : normal_.size(); }
+
+void CxSkinButton::paintEvent(QPaintEvent*) {
+  const QPixmap* picture = &normal_;
+  switch (CurrentLook()) {
+    case Look::Disabled: picture = &disabled_; break;
+    case Look::Pressed: picture = &pressed_; break;
+    case Look::Hover: picture = &hover_; break;
+    case Look::Normal: break;
+  }
+  QPainter painter(this);
+  // The widget mask keeps the cut-away parts showing what lies behind.
+  if (!picture->isNull()) painter.drawPixmap(rect(), *picture);
+  if (!text().isEmpty()) {
+    QRect textRect = rect();
+    if (CurrentLook() == Look::Pressed) textRect.translate(1, 1);
+    painter.setPen(palette().color(QPalette::ButtonText));
+    painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, text());
+  }
+}
+
+void CxSkinButton::enterEvent(QEnterEvent* event) {
+  QAbstractButton::enterEvent(event);
+  if (!hovered_) {
+    hovered_ = true;
+    update();
+    emit HoverEntered();
+  }
+}
+
+void CxSkinButton::leaveEvent(QEvent* event) {
+  QAbstractButton::leaveEvent(event);
+  if (hovered_) {
+    hovered_ = false;
+    update();
+    emit HoverLeft();
+  }
+}
+
+void CxSkinButton::resizeEvent(QResizeEvent* event) {
+  QAbstractButton::resizeEvent(event);
+  UpdateShape();
+}
+
+void CxSkinButton::changeEvent(QEvent* event) {
+  QAbstractButton::changeEvent(event);
+  if (event->type() == QEvent::EnabledChange) update();
+}
+
+bool CxSkinButton::hitButton(const QPoint& pos) const {
+  if (maskImage_.isNull()) return rect().contains(pos);
+  return mask().contains(pos);
+}
+
+void CxSkinButton::UpdateShape() {
+  if (maskImage_.isNull()) {
+    clearMask();
+    return;
+  }
+  // The mask is drawn at the picture's size; a stretched button stretches its shape too.
+  const QImage& source =
+      maskImage_.size() == size() ? maskImage_ : maskImage_.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  QRegion region = RegionFromBitmap(source);
+  // An all-white mask would leave nothing to click; keep the whole button then.
+  if (region.isEmpty()) {
+    clearMask();
+  } else {
+    setMask(region);
+  }
+}
