@@ -115,16 +115,25 @@ void CAutoDownload_Curl::Run() {
                    size);
     EndRun(DOWNLOAD_STATE_BAD_LENGTH);
   } else {
-    bool copied = CopyFileOver(m_strTempFile, m_binding->localPath);
-    int error = platform::LastError();
-    platform::DeleteFile(m_strTempFile);
-    if (copied) {
+    int error = 0;
+    if (PlaceTempFile(&error)) {
       EndRun(DOWNLOAD_STATE_SUCCESS);
     } else {
       WriteLaunchLog("FILE =%s, Line =%d,DownFile Error MoveFile Error ErrorCode =%d", kSourceName, 210, error);
       EndRun(DOWNLOAD_STATE_NOT_PLACED);
     }
   }
+}
+
+bool CAutoDownload_Curl::PlaceTempFile(int* error) {
+  // Renaming over the destination gives the same file as copying it there and deleting the
+  // temporary file, without writing the body a second time. A destination on another file
+  // system (or anything else rename refuses) takes the copy.
+  if (platform::MoveFile(m_strTempFile, m_binding->localPath, true)) return true;
+  bool copied = CopyFileOver(m_strTempFile, m_binding->localPath);
+  *error = platform::LastError();
+  platform::DeleteFile(m_strTempFile);
+  return copied;
 }
 
 void CAutoDownload_Curl::EndRun(uint32_t finalState) {

@@ -40,6 +40,9 @@ class CAutoDownload_Curl : public CAutoDownload {
   void TakeSample(int64_t total, int64_t received);
   // Closes the temporary file and destroys the easy handle (also those a Start left behind).
   void CloseTransfer();
+  // Moves the checked temporary file over the destination; false (with the error) when it
+  // cannot be placed. The temporary file is gone either way.
+  bool PlaceTempFile(int* error);
   void EndRun(uint32_t finalState);
 
   std::string m_strTempFile;

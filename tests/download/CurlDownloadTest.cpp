@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <thread>
 
 #include "DownloadTestFixture.h"
@@ -122,6 +126,29 @@ TEST_F(DownloadTest, ReadOnlyDestinationIsOverwritten) {
   CAutoDownload_Curl downloader;
   EXPECT_EQ(Download(downloader, server.Url("/QMLauncher.ini"), "Launcher\\QMLauncher.ini"), DOWNLOAD_STATE_SUCCESS);
   EXPECT_EQ(ReadFile(scratch / "Launcher/QMLauncher.ini"), "new");
+}
+
+// The checked body is moved into place; a destination on another file system gets a copy.
+TEST_F(DownloadTest, DestinationOnAnotherFileSystemIsCopied) {
+  struct stat here, there;
+  if (::stat(scratch.path().c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev) {
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  }
+  char pattern[] = "/dev/shm/qmtest-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  std::string other = pattern;
+  ::setenv("QM_DRIVE_R", other.c_str(), 1);
+  std::string body = Body(150000);
+  server.SetFile("/far.pak", body);
+  WriteFile(other + "/far.pak", "old");
+  ::chmod((other + "/far.pak").c_str(), 0444);
+  CAutoDownload_Curl downloader;
+  EXPECT_EQ(Download(downloader, server.Url("/far.pak"), "R:\\far.pak"), DOWNLOAD_STATE_SUCCESS);
+  EXPECT_EQ(ReadFile(other + "/far.pak"), body);
+  EXPECT_FALSE(Exists(scratch / "temp_d/~Rv.temp.far"));
+  ::unsetenv("QM_DRIVE_R");
+  ::unlink((other + "/far.pak").c_str());
+  ::rmdir(other.c_str());
 }
 
 TEST_F(DownloadTest, DestinationThatCannotBeWrittenEndsNotPlacedWithItsLogLine) {
