@@ -7,7 +7,8 @@ target_sources(qm_patch PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ZipPackage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LzmaContainer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MarkerContainer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RvPatcher_xdelta.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/RvPatcher_xdelta.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RvPatchUser.cpp)
 target_link_libraries(qm_patch PUBLIC qm_launcher_app qm_platform qm_build_config PkgConfig::ZZIP PkgConfig::LZMA)
 
 # The publishing side of the formats (zip writing, LZMA containers), for the publisher tool,
@@ -15,4 +16,8 @@ target_link_libraries(qm_patch PUBLIC qm_launcher_app qm_platform qm_build_confi
 add_library(qm_patch_publish STATIC
   ${CMAKE_CURRENT_LIST_DIR}/LzmaContainerWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ZipPackageWriter.cpp)
-target_link_libraries(qm_patch_publish PUBLIC qm_patch PkgConfig::LIBZIP PkgConfig::LZMA)
+target_link_libraries(qm_patch_publish PUBLIC qm_patch PkgConfig::LIBZIP PkgConfig::LZMA ZLIB::ZLIB)
+target_sources(qm_patch_publish PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/PublishFolder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PublishPayload.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PatchStepBuilder.cpp)

@@ -70,12 +70,15 @@ bool WriteLzmaContainer(const std::string& source, const std::string& destinatio
   std::vector<uint8_t> plain;
   std::vector<uint8_t> packed;
   bool ok = true;
+  bool first = true;
   while (ok && remaining > 0) {
     const uint32_t size =
         remaining < static_cast<int64_t>(options.blockSize) ? static_cast<uint32_t>(remaining) : options.blockSize;
     plain.resize(size);
     ok = std::fread(plain.data(), 1, size, in) == size && EncodeBlock(plain.data(), size, options, &packed) &&
+         !(first && options.abandonIncompressible && packed.size() >= size) &&
          std::fwrite(packed.data(), 1, packed.size(), out) == packed.size();
+    first = false;
     remaining -= size;
   }
   std::fclose(in);

@@ -8,6 +8,8 @@ struct LzmaContainerOptions {
   uint32_t blockSize = 8u << 20;  // unpacked bytes per block: bounds the launcher's memory
   uint32_t preset = 6;            // liblzma preset level 0-9
   bool endMarker = false;         // end every block's data with the end-of-stream marker
+  // Stop (and fail) when the first block does not shrink: the file is not worth compressing.
+  bool abandonIncompressible = false;
 };
 
 // Writes the container of source to destination (both system paths). An empty source gives an

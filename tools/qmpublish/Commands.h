@@ -24,5 +24,8 @@ int RunFileList(const std::vector<std::string>& args);
 int RunEncipher(const std::vector<std::string>& args);
 int RunDecipher(const std::vector<std::string>& args);
 int RunVersion(const std::vector<std::string>& args);
+int RunInstallPage(const std::vector<std::string>& args);
+int RunPatch(const std::vector<std::string>& args);
+int RunApply(const std::vector<std::string>& args);
 
 }  // namespace qmpublish

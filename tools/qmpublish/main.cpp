@@ -14,11 +14,14 @@ const qmpublish::Command kCommands[] = {
     {"encipher", "encipher an information file with the launcher's key", qmpublish::RunEncipher},
     {"decipher", "decipher and check an enciphered information file", qmpublish::RunDecipher},
     {"version", "write a version file", qmpublish::RunVersion},
+    {"install-page", "write the install page (packages and description) of a client folder", qmpublish::RunInstallPage},
+    {"patch", "write one patch step (description and packages) between two client folders", qmpublish::RunPatch},
+    {"apply", "apply a patch step to a client folder with the launcher's engine", qmpublish::RunApply},
 };
 
 void PrintUsage(FILE* out) {
   std::fputs("Usage: qmpublish COMMAND [ARGS...]\n\nCommands:\n", out);
-  for (const qmpublish::Command& c : kCommands) std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
+  for (const qmpublish::Command& c : kCommands) std::fprintf(out, "  %-13s %s\n", c.name, c.summary);
   std::fputs("\nRun 'qmpublish COMMAND --help' for a command's arguments.\n", out);
 }
 

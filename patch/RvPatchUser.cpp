@@ -1,0 +1,371 @@
+#include "patch/RvPatchUser.h"
+
+#include "launcher/app/FileHelpers.h"
+#include "launcher/app/LaunchLog.h"
+#include "launcher/ui/Notifications.h"
+#include "patch/InfoCrypt.h"
+#include "patch/LzmaContainer.h"
+#include "patch/MarkerContainer.h"
+#include "patch/PackagePath.h"
+#include "patch/RvChecksum.h"
+#include "patch/RvPatchInfo.h"
+#include "patch/RvPatcher_xdelta.h"
+#include "patch/RvVersionRepairInfo.h"
+#include "patch/ZipPackage.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr const char* kSource = "RvPatchUser";
+constexpr const char* kWorkDir = "TempUpdata\\";
+constexpr const char* kUnzipDir = "TempUpdata\\Unzip\\";
+
+bool IsCountedKind(int32_t kind) {
+  return kind == kPatchFileNew || kind == kPatchFileUpdate || kind == kPatchFileDelete;
+}
+
+// MD5 text of a file, or false when it cannot be read.
+bool FileMd5(const std::string& path, std::string* hex) {
+  hex->clear();
+  return RvChecksum_MD5::Instance()->MakeFileHex(path, *hex);
+}
+
+}  // namespace
+
+RvPatchUser::RvPatchUser(platform::WindowHandle window) : m_hWnd(window) {}
+
+RvPatchUser::~RvPatchUser() = default;
+
+void RvPatchUser::SetPatchInfo(const std::string& patchInfoName, const std::string& patchDir) {
+  m_strPatchInfoName = patchInfoName;
+  m_strPatchDir = patchDir;
+}
+
+void RvPatchUser::SetPackageInfo(const std::string& packageListPath, const std::string& packageDir) {
+  m_strPackageInfoPath = packageListPath;
+  m_strPackageDir = packageDir;
+}
+
+void RvPatchUser::Notify(uint32_t message, platform::WParam wParam, platform::LParam lParam) {
+  if (m_hWnd) platform::SendMessage(m_hWnd, message, wParam, lParam);
+}
+
+int RvPatchUser::CheckPatch() {
+  if (m_strPatchDir.empty() || m_strPatchInfoName.empty()) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,patchFileDir=%s,patchInfoFile =%s not found", kSource, __LINE__,
+                   m_strPatchDir.c_str(), m_strPatchInfoName.c_str());
+    return CP_USER_MISSING;
+  }
+  const std::string description = m_strPatchDir + "\\" + m_strPatchInfoName;
+  if (!FileExists(description)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,patchFile=%s not found", kSource, __LINE__, description.c_str());
+    return CP_USER_MISSING;
+  }
+  // The description is read through the working copy, so the downloaded file stays as it is.
+  RvPatchInfo info;
+  const std::string workingCopy = InfoWorkingCopyPath();
+  int read = CopyFileOver(description, workingCopy) ? info.InputPatchInfoFile(workingCopy) : -1;
+  platform::DeleteFile(workingCopy);
+  if (read != 0) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,InputPatchInfoFile error ,patchFile=%s", kSource, __LINE__, description.c_str());
+    return CP_USER_EMPTY_DESCRIPTION;
+  }
+  m_strVersionOld = info.GetVersionOld();
+
+  const std::string gameInfo = m_strClientDir + "\\" + "GameInfo.ini";
+  if (!FileExists(gameInfo)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Cant Find GameInfo.ini,PathofGameInfo=%s", kSource, __LINE__, gameInfo.c_str());
+    return CP_USER_NO_GAMEINFO;
+  }
+  RvVersionRepairInfo client;
+  if (!client.InputVerRepairInfoFile(gameInfo)) return CP_USER_PREPARE_FAILED;
+  if (m_strVersionOld != client.GetVersion()) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,GameVersion not mate,GameVersion=%s,updateVersion=%s", kSource, __LINE__,
+                   client.GetVersion().c_str(), m_strVersionOld.c_str());
+    return CP_USER_VERSION_MISMATCH;
+  }
+  m_strVersionNew = info.GetVersionNew();
+  m_packages = info.GetPackages();
+
+  for (const PatchPackageInfo& package : m_packages) {
+    const std::string path = m_strPatchDir + "\\" + package.m_strName;
+    if (!FileExists(path)) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,UpdatePackge cant find,Package=%s", kSource, __LINE__, path.c_str());
+      return CP_USER_MISSING;
+    }
+    std::string md5;
+    if (!FileMd5(path, &md5)) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,UpdatePackge MD5 Make error,Package=%s", kSource, __LINE__, path.c_str());
+      return CP_USER_PACKAGE_MD5_FAILED;
+    }
+    if (md5 != package.m_strMd5) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,Package Md5 not mate loaclMD5=%s,updateMd5=%s", kSource, __LINE__, md5.c_str(),
+                     package.m_strMd5.c_str());
+      return CP_USER_PACKAGE_MD5_MISMATCH;
+    }
+  }
+  return CP_USER_SUCCESS;
+}
+
+int RvPatchUser::UpdatePatchFile() {
+  WriteLaunchLog("Start UpdatePatchFile");
+  Notify(NM_PATCH_UPDATE_START, 0, 0);
+  if (!MakeDirsForPath(kWorkDir, false)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Create File Dir Error ,FileDir=%s open error   ", kSource, __LINE__, kWorkDir);
+    return CP_USER_MISSING;
+  }
+  // Leftovers of an earlier run go; the working folder is made again while unpacking.
+  if (!DeleteDirTree(kWorkDir)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Delete Dir ,Dir=%s open error   ", kSource, __LINE__, kWorkDir);
+    return CP_USER_MISSING;
+  }
+  int check = CheckPatch();
+  if (check != CP_USER_SUCCESS) return check;
+
+  m_nFileCount = m_nNewCount = m_nUpdateCount = m_nDeleteCount = 0;
+  for (const PatchPackageInfo& package : m_packages) {
+    for (const PatchFileInfo& file : package.m_files) {
+      if (file.m_nKind == kPatchFileNew) ++m_nNewCount;
+      if (file.m_nKind == kPatchFileUpdate) ++m_nUpdateCount;
+      if (file.m_nKind == kPatchFileDelete) ++m_nDeleteCount;
+    }
+  }
+  m_nFileCount = m_nNewCount + m_nUpdateCount + m_nDeleteCount;
+
+  WriteLaunchLog("Start Unzip");
+  int32_t total = static_cast<int32_t>(m_packages.size()) + m_nFileCount;
+  Notify(NM_PATCH_FILE_TOTAL, 0, reinterpret_cast<platform::LParam>(&total));
+  Notify(NM_PATCH_UNZIP, 0, 0);
+  int32_t position = 0;
+  for (const PatchPackageInfo& package : m_packages) {
+    const std::string path = m_strPatchDir + "\\" + package.m_strName;
+    if (!FileExists(path)) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,Unzip Error Packahe not find  Package =%s", kSource, __LINE__, path.c_str());
+      return CP_USER_MISSING;
+    }
+    if (!MakeDirsForPath(kUnzipDir, false)) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,Unzip Error, CreateFileDir Error  Path =%s", kSource, __LINE__, kUnzipDir);
+      return CP_USER_MISSING;
+    }
+    if (!UnComPress(path, kUnzipDir)) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,Unzip Error, UnComPress Error  Path =%s", kSource, __LINE__, path.c_str());
+      return CP_USER_UNZIP_FAILED;
+    }
+    Notify(NM_PATCH_FILE_INDEX, 0, ++position);
+  }
+
+  WriteLaunchLog("Start Update");
+  Notify(NM_PATCH_ANALYSE, 0, 0);
+  for (const PatchPackageInfo& package : m_packages) {
+    for (const PatchFileInfo& file : package.m_files) {
+      if (!IsCountedKind(file.m_nKind)) continue;
+      // Every described path is checked before anything reaches the client directory.
+      if (!IsContainedRelativePath(file.m_strPath)) {
+        WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, path outside the client folder  Path =%s", kSource, __LINE__,
+                       file.m_strPath.c_str());
+        return CP_USER_PREPARE_FAILED;
+      }
+      if (file.m_nKind == kPatchFileNew && !AnalysisFileNew(file)) return CP_USER_PREPARE_FAILED;
+      if (file.m_nKind == kPatchFileUpdate && !AnalysisFileUpdate(file)) return CP_USER_PREPARE_FAILED;
+      Notify(NM_PATCH_FILE_INDEX, 0, ++position);
+    }
+  }
+
+  WriteLaunchLog("Start CopyFile");
+  int32_t files = m_nFileCount;
+  Notify(NM_PATCH_FILE_TOTAL, 0, reinterpret_cast<platform::LParam>(&files));
+  Notify(NM_PATCH_COPY, 0, 0);
+  position = 0;
+  for (const PatchPackageInfo& package : m_packages) {
+    for (const PatchFileInfo& file : package.m_files) {
+      if (!IsCountedKind(file.m_nKind)) continue;
+      int installed = InstallFile(file);
+      if (installed != CP_USER_SUCCESS) return installed;
+      Notify(NM_PATCH_FILE_INDEX, 0, ++position);
+    }
+  }
+
+  Notify(NM_PATCH_CLEANUP, 1, 0);
+  if (!DeleteDirTree(kWorkDir)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error,DeleteDir error  Path =%s", kSource, __LINE__, kWorkDir);
+    return CP_USER_MISSING;
+  }
+  WriteLaunchLog("FILE=%s,LINE=%d ,CP_USER_SUCCESS ", kSource, __LINE__);
+  DeleteDirTree(m_strPatchDir);
+  return CP_USER_SUCCESS;
+}
+
+int RvPatchUser::InstallFile(const PatchFileInfo& file) {
+  if (!IsContainedRelativePath(file.m_strPath)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, path outside the client folder  Path =%s", kSource, __LINE__,
+                   file.m_strPath.c_str());
+    return CP_USER_MISSING;
+  }
+  const std::string installed = m_strClientDir + "\\" + file.m_strPath;
+  if (file.m_nKind == kPatchFileDelete) {
+    if (!platform::DeleteFile(installed)) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error,DeleteFile error  Path =%s", kSource, __LINE__,
+                     installed.c_str());
+      return CP_USER_MISSING;
+    }
+    return CP_USER_SUCCESS;
+  }
+  if (file.m_nKind == kPatchFileNew && FileExists(installed)) platform::DeleteFile(installed);
+  if (!MakeDirsForPath(installed, true)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error,CreateFileDir error  Path =%s", kSource, __LINE__,
+                   installed.c_str());
+    return CP_USER_MISSING;
+  }
+  if (file.m_nKind == kPatchFileUpdate && !platform::DeleteFile(installed)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error,DeleteFile error  Path =%s", kSource, __LINE__, installed.c_str());
+    return CP_USER_MISSING;
+  }
+  // A new file was prepared in the working folder, an updated one in the unpack folder.
+  const std::string prepared =
+      (file.m_nKind == kPatchFileNew ? std::string(kWorkDir) : std::string(kUnzipDir)) + file.m_strPath;
+  if (!CopyFileOver(prepared, installed)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error,MoveFile error  Path =%s", kSource, __LINE__, prepared.c_str());
+    return CP_USER_COPY_FAILED;
+  }
+  return CP_USER_SUCCESS;
+}
+
+bool RvPatchUser::AnalysisFileNew(const PatchFileInfo& file) {
+  WriteLaunchLog("Start AnalysisFileNew");
+  const std::string& p = file.m_strPath;
+  if (!IsContainedRelativePath(p)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, path outside the client folder  Path =%s", kSource, __LINE__,
+                   p.c_str());
+    return false;
+  }
+  const std::string unpacked = kUnzipDir + p;
+  const std::string prepared = kWorkDir + p;
+  if (!FileExists(unpacked)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, FileExist error  Path =%s", kSource, __LINE__, unpacked.c_str());
+    return false;
+  }
+  if (CheckIsLzma(unpacked) && !DoUnLzma(p)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, DoUnLzma error  Path =%s", kSource, __LINE__, p.c_str());
+    return false;
+  }
+  if (!DoAnalysisFile(unpacked, prepared)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, DoAnalysisFile error  Path =%s", kSource, __LINE__,
+                   unpacked.c_str());
+    return false;
+  }
+  std::string md5;
+  if (!FileMd5(prepared, &md5)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, CCT_MD5 error  Path =%s", kSource, __LINE__, prepared.c_str());
+    return false;
+  }
+  if (md5 != file.m_md5Check) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, mate md5 error ", kSource, __LINE__);
+    return false;
+  }
+  return true;
+}
+
+bool RvPatchUser::AnalysisFileUpdate(const PatchFileInfo& file) {
+  WriteLaunchLog("Start AnalysisFileUpdate");
+  const std::string& p = file.m_strPath;
+  if (!IsContainedRelativePath(p)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, path outside the client folder  Path =%s", kSource, __LINE__,
+                   p.c_str());
+    return false;
+  }
+  const std::string unpacked = kUnzipDir + p;
+  const std::string prepared = kWorkDir + p;
+  const std::string installed = m_strClientDir + "\\" + p;
+  MakeDirsForPath(unpacked, true);
+  if (!FileExists(unpacked)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, FileExist error  Path =%s", kSource, __LINE__, unpacked.c_str());
+    return false;
+  }
+  if (CheckIsLzma(unpacked) && !DoUnLzma(p)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, DoUnLzma error  Path =%s", kSource, __LINE__, p.c_str());
+    return false;
+  }
+  if (!DoAnalysisFile(unpacked, prepared)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, DoAnalysisFile error  Path =%s", kSource, __LINE__,
+                   unpacked.c_str());
+    return false;
+  }
+  std::string md5;
+  if (m_bUserXdel) {
+    WriteLaunchLog("start m_bUserXdel");
+    if (!FileMd5(installed, &md5)) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, CCT_MD5 error  Path =%s", kSource, __LINE__, prepared.c_str());
+      return false;
+    }
+    if (md5 != file.m_md5Source) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, mate md5 error file=%s", kSource, __LINE__, p.c_str());
+      return false;
+    }
+    if (RvPatcher_xdelta::Instance()->ApplyDelta(installed, prepared, unpacked) != 0) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,CPT_XDELTA Error, mate md5 error SrcDir =%s,DifDir =%s,DstDir =%s", kSource,
+                     __LINE__, installed.c_str(), prepared.c_str(), unpacked.c_str());
+      return false;
+    }
+  } else {
+    if (!platform::DeleteFile(unpacked)) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, DeleteFile error  Path =%s", kSource, __LINE__,
+                     unpacked.c_str());
+      return false;
+    }
+    // The prepared copy is not needed where it is: moving it spares copying the whole file.
+    if (!platform::MoveFile(prepared, unpacked, true) && !CopyFileOver(prepared, unpacked)) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, MoveFile error  Path =%s", kSource, __LINE__, prepared.c_str());
+      return false;
+    }
+  }
+  if (!FileMd5(unpacked, &md5)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, CCT_MD5 error  Path =%s", kSource, __LINE__, prepared.c_str());
+    return false;
+  }
+  if (md5 == file.m_md5Check) return true;
+  WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, mate md5 errorPath =%s strmD5 =%s,itPatchFileInfoVec->m_md5Check =%s",
+                 kSource, __LINE__, p.c_str(), md5.c_str(), file.m_md5Check.c_str());
+  return false;
+}
+
+bool RvPatchUser::DoAnalysisFile(const std::string& source, const std::string& destination) {
+  WriteLaunchLog("Start DoAnalysisFile");
+  if (source.empty() || destination.empty() || !FileExists(source)) return false;
+  m_bUserXdel = false;
+  bool isDelta = false;
+  bool ok = CopyWithoutMarkers(source, destination, &isDelta);
+  m_bUserXdel = isDelta;
+  return ok;
+}
+
+int RvPatchUser::InstallGamePage() {
+  WriteLaunchLog("Start Install Game Page");
+  Notify(NM_INSTALL_PAGE_START, 0, 0);
+  RvPatchInfo info;
+  info.InputPackageInfoFile(m_strPackageInfoPath);
+  m_packages = info.GetPackages();
+
+  WriteLaunchLog("Start Unzip");
+  int32_t count = static_cast<int32_t>(m_packages.size());
+  Notify(NM_INSTALL_PAGE_COUNT, 0, reinterpret_cast<platform::LParam>(&count));
+  Notify(NM_INSTALL_PAGE_UNZIP, 0, 0);
+  int32_t index = 0;
+  for (const PatchPackageInfo& package : m_packages) {
+    Notify(NM_INSTALL_PAGE_INDEX, 0, ++index);
+    const std::string path = m_strPackageDir + "\\" + package.m_strName;
+    if (!FileExists(path)) {
+      Notify(NM_INSTALL_PAGE_MISSING, 0, CP_USER_MISSING);
+      WriteLaunchLog("FILE=%s,LINE=%d ,Unzip Error Packahe not find  Package =%s", kSource, __LINE__, path.c_str());
+      return CP_USER_MISSING;
+    }
+    if (!UnComPress(path, "..\\")) {
+      Notify(NM_INSTALL_PAGE_UNZIP_FAIL, 0, CP_USER_UNZIP_FAILED);
+      WriteLaunchLog("FILE=%s,LINE=%d ,Unzip Error, UnComPress Error  Path =%s", kSource, __LINE__, path.c_str());
+      return CP_USER_UNZIP_FAILED;
+    }
+  }
+  Notify(NM_INSTALL_PAGE_DONE, 0, 0);
+  WriteLaunchLog("FILE=%s,LINE=%d ,CP_USER_SUCCESS ", kSource, __LINE__);
+  DeleteDirTree(m_strPackageDir);
+  return CP_USER_SUCCESS;
+}
