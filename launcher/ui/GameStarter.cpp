@@ -51,7 +51,10 @@ void GameStarter::OnStartButton() {
   }
   starting_ = true;
   WaitForStartThread();
-  thread_ = std::thread([this] { StartGameThread(); });
+  thread_ = std::thread([this] {
+    StartGameThread();
+    finished_ = true;
+  });
 }
 
 void GameStarter::StartGameThread() {

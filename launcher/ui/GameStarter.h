@@ -29,6 +29,8 @@ class GameStarter {
   // does nothing, so that the game is not started twice.
   void OnStartButton();
   bool Starting() const { return starting_; }
+  // The start thread has done everything it does.
+  bool Finished() const { return finished_; }
   // Waits until the start thread has ended (tests, teardown).
   void WaitForStartThread();
 
@@ -38,5 +40,6 @@ class GameStarter {
   LauncherView& view_;
   LauncherBackend& backend_;
   std::atomic<bool> starting_{false};
+  std::atomic<bool> finished_{false};
   std::thread thread_;
 };
