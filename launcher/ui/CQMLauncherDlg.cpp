@@ -250,7 +250,15 @@ void CQMLauncherDlg::CloseWindow() {
 }
 
 void CQMLauncherDlg::HideWindow() {
-  OnUiThread([&] { hide(); });
+  OnUiThread([&] {
+    // Without a tray (some desktops have none) a hidden window could never come back:
+    // minimise it to the task bar instead.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+      hide();
+    } else {
+      showMinimized();
+    }
+  });
 }
 
 void CQMLauncherDlg::ShowWindow() {

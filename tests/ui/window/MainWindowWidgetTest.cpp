@@ -208,13 +208,18 @@ TEST_F(MainWindowWidget, CloseWhileBusyHidesToTheTrayWithTheRealBox) {
   QPoint centre = Button(IDC_CLOSE_BUTTON)->rect().center();
   uitest::Click(Button(IDC_CLOSE_BUTTON), centre);
   EXPECT_EQ(layout, QMMsgBox::kLayoutExit);
-  EXPECT_FALSE(window_->isVisible());
+  // Hidden to the tray, or minimised where the desktop has no tray (the offscreen platform).
+  auto putAway = [this] {
+    return QSystemTrayIcon::isSystemTrayAvailable() ? !window_->isVisible() : window_->isMinimized();
+  };
+  EXPECT_TRUE(putAway());
   EXPECT_FALSE(window_->Ended());
 
   emit window_->TrayIcon()->activated(QSystemTrayIcon::Context);
-  EXPECT_FALSE(window_->isVisible());
+  EXPECT_TRUE(putAway());
   emit window_->TrayIcon()->activated(QSystemTrayIcon::Trigger);
   EXPECT_TRUE(window_->isVisible());
+  EXPECT_FALSE(window_->isMinimized());
 
   // The tray menu: show, and exit through the close button's question.
   QList<QAction*> actions = window_->TrayMenu()->actions();
