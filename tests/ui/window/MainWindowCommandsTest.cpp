@@ -37,6 +37,7 @@ class MainWindowStart : public MainWindowLogic {
 };
 
 TEST(VcRuntimeCheck, LooksForTheRuntimeInBracedUninstallEntries) {
+  fs::remove(platform::RegistryFile(platform::Hive::LocalMachine));
   EXPECT_FALSE(HasVcRuntime2013x64());  // no uninstall key at all
   AddUninstallEntry("Microsoft Visual C++ 2013 x64", "Microsoft Visual C++ 2013 Redistributable (x64)");
   EXPECT_FALSE(HasVcRuntime2013x64());  // a name without "{" is never examined

@@ -9,14 +9,22 @@
 #include <string>
 
 #include "MainWindowFakes.h"
+#include "launcher/app/LauncherConfig.h"
 #include "launcher/ui/LauncherController.h"
 #include "launcher/ui/LauncherIds.h"
 #include "launcher/ui/Notifications.h"
+#include "platform/codepage.h"
+#include "platform/path.h"
+#include "platform/registry.h"
 #include "support/ScratchDir.h"
 
 class MainWindowLogic : public ::testing::Test {
  protected:
   MainWindowLogic() {
+    // Every test starts without registry values and without the temporary cache file.
+    std::filesystem::remove(platform::RegistryFile(platform::Hive::CurrentUser));
+    std::filesystem::remove(platform::RegistryFile(platform::Hive::LocalMachine));
+    std::filesystem::remove(platform::NativePath(platform::Utf16ToCp936(CacheFilePath())));
     std::string launcher = dir_ / "Launcher";
     std::filesystem::create_directories(launcher);
     cd_ = std::make_unique<qmtest::ChangeDir>(launcher);

@@ -33,6 +33,7 @@ namespace {
 class MainWindowWidget : public ::testing::Test {
  protected:
   MainWindowWidget() {
+    std::filesystem::remove(platform::RegistryFile(platform::Hive::LocalMachine));
     std::string launcher = dir_ / "Launcher";
     std::filesystem::create_directories(launcher);
     cd_ = std::make_unique<qmtest::ChangeDir>(launcher);
