@@ -3,7 +3,7 @@
 // prints "bench NAME: ours S s, curl S s, ratio R". A second line runs ours with progress
 // notifications going to a window on another thread, as the launcher does.
 //
-// Usage: download_bench [size in MiB, default 1024]
+// Usage: download_bench [size in MiB, default 1024]; the files live in /dev/shm (or $QM_BENCH_DIR).
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -179,7 +179,12 @@ void Print(const char* name, double ours, double peer) {
 int main(int argc, char** argv) {
   int64_t mebibytes = argc > 1 ? std::atoll(argv[1]) : 1024;
   int64_t size = mebibytes << 20;
-  std::string work = fs::path(platform::TempFolder()) / ("qm-download-bench-" + std::to_string(::getpid()));
+  // In memory (/dev/shm) where possible: disk write-back would otherwise dominate both sides.
+  // QM_BENCH_DIR chooses another folder.
+  std::string base = std::getenv("QM_BENCH_DIR")      ? std::getenv("QM_BENCH_DIR")
+                     : fs::is_directory("/dev/shm") ? "/dev/shm"
+                                                    : platform::TempFolder();
+  std::string work = fs::path(base) / ("qm-download-bench-" + std::to_string(::getpid()));
   fs::create_directories(work + "/www");
   fs::create_directories(work + "/temp_d");
   fs::current_path(work);
@@ -194,12 +199,12 @@ int main(int argc, char** argv) {
     if (!nginx.started() || !curl.held() || !WaitUntilServing(url)) {
       std::fprintf(stderr, "nginx did not start (see %s/error.log)\n", work.c_str());
     } else {
-      // Warm the page cache once, then time each side; best of three runs each.
+      // Warm the page cache once, then time each side; best of five runs each.
       RunCurlTool(url, size);
       double ours = 1e9, peer = 1e9, notified = 1e9;
       bool ok = true;
       long notifications = 0;
-      for (int round = 0; round < 3 && ok; ++round) {
+      for (int round = 0; round < 5 && ok; ++round) {
         double o = RunOurs(url, size, 0);
         double p = RunCurlTool(url, size);
         ProgressWindow window;

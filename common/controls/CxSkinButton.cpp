@@ -52,6 +52,8 @@ void CxSkinButton::paintEvent(QPaintEvent*) {
     case Look::Hover: picture = &hover_; break;
     case Look::Normal: break;
   }
+  // A state whose picture is missing shows the normal one rather than vanishing.
+  if (picture->isNull()) picture = &normal_;
   QPainter painter(this);
   // The widget mask keeps the cut-away parts showing what lies behind.
   if (!picture->isNull()) painter.drawPixmap(rect(), *picture);

@@ -68,11 +68,14 @@ QMMsgBox::QMMsgBox(QWidget* parent, int layout, const MsgBoxSkin& skin)
                        skin_.textColour, true);
 }
 
-void QMMsgBox::SetTitle(const QString& title) { title_->setText(DisplayText(title)); }
+void QMMsgBox::SetTitle(const QString& title) {
+  title_->setText(DisplayText(title));
+  FitFont(title_, skin_.titleFontHeight, skin_.titleFontWeight, false);
+}
 
 void QMMsgBox::SetMessage(const QString& message) {
   message_->setText(DisplayText(message));
-  FitMessageFont();
+  FitFont(message_, skin_.messageFontHeight, skin_.messageFontWeight, true);
 }
 
 QString QMMsgBox::Title() const { return title_->text(); }
@@ -86,17 +89,18 @@ CxSkinButton* QMMsgBox::Button(int controlId) const {
 
 void QMMsgBox::reject() { done(kResultCancel); }
 
-void QMMsgBox::FitMessageFont() {
-  // Long prompts would be clipped by the label at the box's face size; step the size down
-  // until the wrapped text fits.
-  QFont font = MakeUiFont(skin_.messageFontHeight, skin_.messageFontWeight);
-  const QRect place(QPoint(0, 0), skin_.messageRect.size());
+void QMMsgBox::FitFont(QLabel* label, int cellHeight, int weight, bool wrap) {
+  // Long prompts would be clipped by their label at the box's face size; step the size down
+  // until the text fits.
+  QFont font = MakeUiFont(cellHeight, weight);
+  const QRect place(QPoint(0, 0), label->size());
+  const int flags = Qt::AlignCenter | (wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
   while (font.pixelSize() > 11) {
-    QRect needed = QFontMetrics(font).boundingRect(place, Qt::AlignCenter | Qt::TextWordWrap, message_->text());
+    QRect needed = QFontMetrics(font).boundingRect(place, flags, label->text());
     if (needed.height() <= place.height() && needed.width() <= place.width()) break;
     font.setPixelSize(font.pixelSize() - 1);
   }
-  message_->setFont(font);
+  label->setFont(font);
 }
 
 void QMMsgBox::CentreOverParent() {

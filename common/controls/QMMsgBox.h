@@ -32,8 +32,8 @@ class QMMsgBox : public QDialog {
   explicit QMMsgBox(QWidget* parent = nullptr, int layout = kLayoutStandard);
   QMMsgBox(QWidget* parent, int layout, const MsgBoxSkin& skin);
 
-  // "\r\n" in the texts are line breaks. The message's face shrinks when the text would not
-  // fit its label otherwise.
+  // "\r\n" in the texts are line breaks. A text that would not fit its label at the box's
+  // face size is drawn smaller.
   void SetTitle(const QString& title);
   void SetMessage(const QString& message);
   QString Title() const;
@@ -57,7 +57,7 @@ class QMMsgBox : public QDialog {
 
  private:
   void CentreOverParent();
-  void FitMessageFont();
+  void FitFont(QLabel* label, int cellHeight, int weight, bool wrap);
 
   MsgBoxSkin skin_;
   int layout_;

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "common/telemetry/Sha1Text.h"
+#include "patch/RvChecksum.h"
 #include "platform/codepage.h"
 #include "platform/disk_serial.h"
 #include "platform/guid.h"
@@ -60,8 +60,9 @@ int GetDiskSerial(std::string* serial) {
 
 std::u16string MachineHashOf(const std::string& macText, const std::string& diskSerial) {
   std::u16string machine = platform::Utf8ToUtf16(macText) + platform::Utf8ToUtf16(diskSerial);
-  if (machine.empty()) return u"";
-  return platform::Utf8ToUtf16(Sha1LowerHex(platform::Utf16ToUtf8(machine)));
+  std::string hex;
+  if (machine.empty() || !RvChecksum_SHA1::Instance()->MakeStringHex(platform::Utf16ToUtf8(machine), hex)) return u"";
+  return platform::Utf8ToUtf16(hex);
 }
 
 std::u16string GetMachineHash() {

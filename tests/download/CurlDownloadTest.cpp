@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <thread>
 
 #include "DownloadTestFixture.h"
@@ -106,6 +108,25 @@ TEST_F(DownloadTest, CutOffBodyFailsAndKeepsTheOldDestination) {
     EXPECT_EQ(Download(downloader, server.Url("/data.pak"), "data.pak"), DOWNLOAD_STATE_FAILED);
     EXPECT_EQ(ReadFile(scratch / "data.pak"), "previous version");
   }
+}
+
+// A disk that fills up (here: a file size limit) ends the transfer with the write error.
+TEST_F(DownloadTest, FullDiskFailsAndKeepsTheOldDestination) {
+  WriteFile(scratch / "full.pak", "previous version");
+  server.SetFile("/full.pak", Body(300000));
+  struct rlimit previous;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  struct rlimit limited = previous;
+  limited.rlim_cur = 100000;
+  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  CAutoDownload_Curl downloader;
+  uint32_t state = Download(downloader, server.Url("/full.pak"), "full.pak");
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(state, DOWNLOAD_STATE_FAILED);
+  EXPECT_EQ(ReadFile(scratch / "temp_d/~Rv.temp.full").size(), 100000u);
+  EXPECT_EQ(ReadFile(scratch / "full.pak"), "previous version");
 }
 
 TEST_F(DownloadTest, RedirectIsFollowed) {

@@ -70,13 +70,21 @@ TEST_F(SkinButton, ChoosesThePictureForItsState) {
   EXPECT_EQ(DrawnColour(), kDisabled);
 }
 
-TEST_F(SkinButton, MissingHoverAndDisabledPicturesFallBackToNormal) {
+TEST_F(SkinButton, MissingPicturesFallBackToNormal) {
   SetSolidPictures(false, false);
   Enter();
   EXPECT_EQ(button_->CurrentLook(), Look::Normal);
   EXPECT_EQ(DrawnColour(), kNormal);
   button_->setEnabled(false);
   EXPECT_EQ(DrawnColour(), kNormal);
+
+  // No pressed picture: the button keeps showing its normal one while pressed.
+  button_->setEnabled(true);
+  button_->SetPictures(uitest::SolidPixmap(QSize(60, 40), kNormal), QPixmap(), QPixmap(), QPixmap(), QImage());
+  uitest::Press(button_, QPoint(30, 20));
+  EXPECT_EQ(button_->CurrentLook(), Look::Pressed);
+  EXPECT_EQ(DrawnColour(), kNormal);
+  uitest::Release(button_, QPoint(30, 20));
 }
 
 TEST_F(SkinButton, ClickSendsTheCommandOnlyWhenReleasedOverTheButton) {
@@ -128,6 +136,17 @@ TEST_F(SkinButton, MaskCutsCornersAndClicksThereMissTheButton) {
   SetSolidPictures(true, true);
   EXPECT_FALSE(button_->HasShape());
   EXPECT_TRUE(button_->mask().isEmpty());
+}
+
+TEST_F(SkinButton, LosingTheFocusReleasesThePress) {
+  SetSolidPictures(true, true);
+  uitest::Press(button_, QPoint(30, 20));
+  ASSERT_EQ(button_->CurrentLook(), Look::Pressed);
+  QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(button_, &focusOut);
+  EXPECT_EQ(button_->CurrentLook(), Look::Normal);
+  uitest::Release(button_, QPoint(30, 20));
+  EXPECT_TRUE(commands_.empty());
 }
 
 TEST_F(SkinButton, CheckedShowsThePressedPicture) {

@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
        "游戏更新失败了，您可尝试进行客户端修复解决更新异常问题，修复过程肯能持续较长时间，请您耐心等待。"
        "如果仍然无法解决，请联系客服QQ：800012345"},
       {"msgbox_no_title.png", QMMsgBox::kLayoutStandard, "", "磁盘空间不足"},
+      {"msgbox_cache.png", QMMsgBox::kLayoutStandard, "清理缓存提示", "清理缓存可能会影响游戏体验，请谨慎选择"},
   };
   for (const Shot& shot : shots) {
     QMMsgBox box(nullptr, shot.layout);
