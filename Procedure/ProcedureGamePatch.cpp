@@ -4,7 +4,8 @@
 #include <cstdio>
 
 #include "Procedure/PackageList.h"
-#include "Procedure/ProcedurePrompt.h"
+#include "Procedure/ProcedureTexts.h"
+#include "common/controls/MessageBoxHook.h"
 #include "Procedure/SafeRelativePath.h"
 #include "launcher/app/FileHelpers.h"
 #include "launcher/app/LaunchLog.h"
@@ -117,7 +118,7 @@ bool ProcedureGamePatch::BuildChain() {
 int32_t ProcedureGamePatch::CloseRunningClient() {
   platform::ProcessId client = OpenProcessByName("Gearhollow.exe");
   if (!client) return 0;
-  if (AskUser(m_hMainWnd, kPromptCaption, kCloseClientQuestion) != PROMPT_OK) return kGameRunning;
+  if (ShowMessageBox(kCloseClientQuestion, kPromptCaption, m_hMainWnd) != kBoxConfirm) return kGameRunning;
   if (!platform::TerminateProcess(client)) {
     WriteLaunchLog("FILE=%s,LINE=%d ,TerminateProcess Error,  errorcode =%d  ", kSource, 210, errno);
     return kGameRunning;

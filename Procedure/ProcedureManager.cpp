@@ -7,7 +7,8 @@
 #include "Procedure/ProcedureGameInstall.h"
 #include "Procedure/ProcedureGamePatch.h"
 #include "Procedure/ProcedureGameRepair.h"
-#include "Procedure/ProcedurePrompt.h"
+#include "Procedure/ProcedureTexts.h"
+#include "common/controls/MessageBoxHook.h"
 #include "Procedure/ProcedureSelfPatch.h"
 #include "download/CAutoDownload.h"
 #include "download/CAutoDownload_Curl.h"
@@ -147,7 +148,7 @@ bool ProcedureManager::StartGameRepair(const std::string& url) {
   if (WorkerBusy()) return false;
   platform::ProcessId client = OpenProcessByName("Gearhollow.exe");
   if (client) {
-    if (AskUser(m_hMainWnd, kPromptCaption, kCloseClientQuestion) != PROMPT_OK) return false;
+    if (ShowMessageBox(kCloseClientQuestion, kPromptCaption, m_hMainWnd) != kBoxConfirm) return false;
     if (!platform::TerminateProcess(client)) {
       WriteLaunchLog("FILE=%s,LINE=%d ,TerminateProcess Error,  errorcode =%d  ", kSource, 813, errno);
       return false;
@@ -207,7 +208,7 @@ bool ProcedureManager::DiskHasRoomFor(const std::string& localPath) {
   uint64_t available = 0;
   if (!m_diskSpaceQuery || !m_diskSpaceQuery(localPath, &available)) return true;  // no answer, no check
   if (available >= kMinimumFreeBytes) return true;
-  AskUser(m_hMainWnd, kPromptCaption, kDiskFullMessage);
+  ShowMessageBox(kDiskFullMessage, kPromptCaption, m_hMainWnd);
   return false;
 }
 

@@ -128,7 +128,7 @@ void ProcedureFixture::PublishList(const std::string& area, const std::string& p
 
 bool ProcedureFixture::RunUntil(uint32_t final, uint32_t timeoutMs) {
   return platform::RunMessageLoopUntil(
-      [&] { return (final == 0 || window_->Saw(final)) && !manager_->WorkerBusy(); }, timeoutMs);
+      [&] { return (final == 0 || window_->Saw(final)) && !manager_->WorkerAlive(); }, timeoutMs);
 }
 
 }  // namespace qmtest

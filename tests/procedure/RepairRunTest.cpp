@@ -4,7 +4,8 @@
 #include <filesystem>
 
 #include "ProcedureFixture.h"
-#include "Procedure/ProcedurePrompt.h"
+#include "Procedure/ProcedureTexts.h"
+#include "common/controls/MessageBoxHook.h"
 #include "launcher/ui/Notifications.h"
 
 namespace qmtest {
@@ -124,8 +125,10 @@ TEST_F(RepairRun, GameRepairWithoutAnInstalledListFetchesEverything) {
   ASSERT_TRUE(manager_->StartGameRepair(Base()));
   ASSERT_TRUE(RunUntil(NM_GAME_REPAIR_DONE));
   EXPECT_EQ(ReadFile(Game("client/x.bin")), "x");
-  EXPECT_EQ(window_->all()[2].message, NM_VERSION_CURRENT);
-  EXPECT_EQ(window_->all()[2].text, "");
+  std::vector<Notification> flow = Flow();
+  ASSERT_GE(flow.size(), 3u);
+  EXPECT_EQ(flow[2].message, NM_VERSION_CURRENT);
+  EXPECT_EQ(flow[2].text, "");
 }
 
 TEST_F(RepairRun, FailuresEndWithTheirResults) {
@@ -155,9 +158,9 @@ TEST_F(RepairRun, AListNamingAPathOutsideTheRootIsRefusedWhole) {
 
 TEST_F(RepairRun, TooLittleDiskSpaceShowsTheMessageAndFetchesNothing) {
   std::vector<std::u16string> asked;
-  SetProcedurePrompt([&](platform::WindowHandle, const std::u16string&, const std::u16string& text) {
+  SetMessageBoxHandler([&](const std::u16string& text, const std::u16string&, platform::WindowHandle, int) {
     asked.push_back(text);
-    return PROMPT_OK;
+    return kBoxConfirm;
   });
   manager_->SetDiskSpaceQuery([](const std::string&, uint64_t* available) {
     *available = 2147483647ULL;
@@ -166,7 +169,7 @@ TEST_F(RepairRun, TooLittleDiskSpaceShowsTheMessageAndFetchesNothing) {
   PublishList("GameVersion", "Game_", "1.0", {{"client/x.bin", "x"}});
   ASSERT_TRUE(manager_->StartGameRepair(Base()));
   ASSERT_TRUE(RunUntil(NM_GAME_REPAIR_FAIL_DOWN_VERSION));
-  SetProcedurePrompt(nullptr);
+  SetMessageBoxHandler(nullptr);
   EXPECT_EQ(asked.size(), 3u);  // once per base
   EXPECT_EQ(asked[0], u"磁盘空间不足");
   EXPECT_TRUE(server_.Requests().empty());

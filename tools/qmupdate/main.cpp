@@ -6,7 +6,8 @@
 #include <string>
 
 #include "Procedure/ProcedureManager.h"
-#include "Procedure/ProcedurePrompt.h"
+#include "Procedure/ProcedureTexts.h"
+#include "common/controls/MessageBoxHook.h"
 #include "launcher/app/LauncherConfig.h"
 #include "launcher/ui/ProcedureResults.h"
 #include "platform/codepage.h"
@@ -33,8 +34,8 @@ const char kUsage[] =
 int AskOnTerminal(const std::u16string& caption, const std::u16string& text) {
   std::fprintf(stderr, "%s: %s [y/N] ", platform::Utf16ToUtf8(caption).c_str(), platform::Utf16ToUtf8(text).c_str());
   std::string answer;
-  if (!std::getline(std::cin, answer)) return PROMPT_CANCEL;
-  return (!answer.empty() && (answer[0] == 'y' || answer[0] == 'Y')) ? PROMPT_OK : PROMPT_CANCEL;
+  if (!std::getline(std::cin, answer)) return 2;
+  return (!answer.empty() && (answer[0] == 'y' || answer[0] == 'Y')) ? kBoxConfirm : 2;
 }
 
 }  // namespace
@@ -63,11 +64,11 @@ int main(int argc, char** argv) {
     return 64;
   }
 
-  SetProcedurePrompt([yes](platform::WindowHandle, const std::u16string& caption, const std::u16string& text) {
+  SetMessageBoxHandler([yes](const std::u16string& text, const std::u16string& caption, platform::WindowHandle, int) {
     if (yes) {
       std::fprintf(stderr, "%s: %s -> OK\n", platform::Utf16ToUtf8(caption).c_str(),
                    platform::Utf16ToUtf8(text).c_str());
-      return PROMPT_OK;
+      return kBoxConfirm;
     }
     return AskOnTerminal(caption, text);
   });
