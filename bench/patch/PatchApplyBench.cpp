@@ -116,6 +116,20 @@ void WriteGameInfo(const fs::path& root, const std::string& version) {
 
 std::string Quoted(const fs::path& p) { return "\"" + p.string() + "\""; }
 
+// The process's own peak resident size in KiB (VmHWM): unlike ru_maxrss it does not carry over
+// the spawning process's size across exec.
+long PeakResidentKiB() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+  }
+  std::fclose(f);
+  return kib;
+}
+
 // The engine alone, in a process of its own so that its peak memory is its own.
 int EngineMain(const char* launcherDir) {
   fs::current_path(launcherDir);
@@ -125,10 +139,9 @@ int EngineMain(const char* launcherDir) {
   engine.SetPatchInfo("patchinfo_v1_v2.ini", "..\\step");
   int result = engine.UpdatePatchFile();
   double seconds = Now() - start;
-  rusage self{}, children{};
-  getrusage(RUSAGE_SELF, &self);
-  getrusage(RUSAGE_CHILDREN, &children);
-  std::printf("ENGINE %d %.3f %ld %ld\n", result, seconds, self.ru_maxrss, children.ru_maxrss);
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);  // the largest xdelta3 run
+  std::printf("ENGINE %d %.3f %ld %ld\n", result, seconds, PeakResidentKiB(), children.ru_maxrss);
   return result;
 }
 
@@ -152,6 +165,7 @@ int main(int argc, char** argv) {
   work = fs::absolute(work);
   const uint64_t fileSize = (scaleMiB << 20) / (kFilesPerGroup * 4);
   fs::remove_all(work);
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   std::printf("bench: preparing %llu MiB of changes in %s\n", static_cast<unsigned long long>(scaleMiB), work.c_str());
   std::fflush(stdout);
 
