@@ -2,9 +2,7 @@
 
 #include <QApplication>
 
-#include "Procedure/ProcedurePrompt.h"
 #include "common/controls/Bitmaps.h"
-#include "common/controls/MessageBoxHook.h"
 #include "common/controls/ShowMessageBox.h"
 #include "common/telemetry/EventReport.h"
 #include "launcher/ui/CQMLauncherDlg.h"
@@ -20,10 +18,9 @@ void RunLauncherWindow(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);  // hidden to the tray, the launcher keeps working
   SelectBitmapSet(BitmapSet::Launcher);
+  // The procedures' questions (running client, disk space) come as boxes owned by the window's
+  // handle, which the window registers.
   InstallMessageBoxHandler();
-  SetProcedurePrompt([](platform::WindowHandle owner, const std::u16string& caption, const std::u16string& text) {
-    return ShowMessageBox(text, caption, owner, 0);
-  });
 
   LiveLauncherBackend backend;
   {
@@ -31,6 +28,5 @@ void RunLauncherWindow(int argc, char** argv) {
     window.InitDialog();
     window.DoModal();
   }
-  SetProcedurePrompt(nullptr);
   WaitForPendingReports(kPendingReportWaitMs);
 }
