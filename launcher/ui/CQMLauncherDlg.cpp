@@ -153,6 +153,8 @@ void CQMLauncherDlg::InitDialog() {
 }
 
 platform::LResult CQMLauncherDlg::OnMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam) {
+  // Once the window has closed, a worker's late notifications start nothing more.
+  if (ended_) return 0;
   if (message == WM_TRAY_NOTIFY) {
     controller_.OnTrayNotify(static_cast<uint32_t>(lParam));
     return 0;

@@ -249,6 +249,17 @@ TEST_F(MainWindowWidget, CloseWhenReadyWithTheRealBox) {
   }
 }
 
+TEST_F(MainWindowWidget, AfterTheUserLeftDuringTheInstallLateNotificationsStartNothing) {
+  window_->InitDialog();
+  SendFromWorker(NM_LAUNCHER_SELF_PATCH_NONEED);  // no game: the install starts
+  AnswerBoxes({kBoxExit});
+  window_->Controller().OnCommand(IDC_CLOSE_BUTTON);
+  ASSERT_TRUE(window_->Ended());
+  backend_.calls.clear();
+  SendFromWorker(NM_INSTALL_PAGE_DONE);
+  EXPECT_TRUE(backend_.Calls().empty());
+}
+
 TEST_F(MainWindowWidget, EscapeAndTheWindowManagersCloseDoNotEndTheWindowUnasked) {
   window_->InitDialog();
   window_->show();
