@@ -109,9 +109,13 @@ TEST_F(StarterRun, ReplacesAReadOnlyCopyAndPassesRepaireOn) {
   qmtest::WriteFile(launcher_ + "/VIVadaru.vuv", "stale copy");
   ASSERT_EQ(::chmod((launcher_ + "/VIVadaru.vuv").c_str(), 0444), 0);
   Run("QMLauncher.exe -repaire");
+#ifdef QM_WITH_LAUNCHER_WINDOW
   std::vector<platform::ProcessId> window = ProcessesHere("VIVadaru.vuv");
   ASSERT_EQ(window.size(), 1u);
   EXPECT_EQ(CommandLineOf(window[0]), "VIVadaru.vuv -runbin -repaire");
+#else
+  EXPECT_NE(Log().find("command line: VIVadaru.vuv -runbin -repaire"), std::string::npos) << Log();
+#endif
   EXPECT_EQ(qmtest::ReadFile(launcher_ + "/VIVadaru.vuv"), qmtest::ReadFile(launcher_ + "/QMLauncher.exe"));
   EXPECT_TRUE(std::regex_search(Log(), std::regex(kWindowLine))) << Log();
 }
@@ -122,8 +126,12 @@ TEST_F(StarterRun, AnyOtherFileNameRunsTheWindowItself) {
   // its self-patch worker writes the fresh log.
   platform::ProcessId pid = 0;
   ASSERT_TRUE(platform::StartProcess("qmlauncher.EXE.other", launcher_, &pid));
+#ifdef QM_WITH_LAUNCHER_WINDOW
   ASSERT_TRUE(WaitForLog("]: debug\n")) << Log();
   EXPECT_TRUE(platform::ProcessIsRunning(pid));
+#else
+  ASSERT_TRUE(WaitForLog("main window not built in")) << Log();
+#endif
   EXPECT_FALSE(fs::exists(launcher_ + "/VIVadaru.vuv"));
   EXPECT_TRUE(std::regex_search(Backup(), std::regex(kStarterLine))) << Backup();
 }
