@@ -7,6 +7,7 @@
 
 #include "launcher/app/FileHelpers.h"
 #include "platform/files.h"
+#include "platform/hardlink.h"
 
 namespace {
 
@@ -15,6 +16,19 @@ constexpr size_t kMarkerSize = 5;
 
 bool StartsWithMarker(const char* data, size_t length, const char* letters) {
   return length >= kMarkerSize && std::memcmp(data, letters, 4) == 0 && data[4] == '\0';
+}
+
+// Whether any piece of the file begins with a marker.
+bool HasMarkers(FILE* in, int64_t size) {
+  for (int64_t at = 0; at < size; at += static_cast<int64_t>(kPieceSize)) {
+    char head[kMarkerSize];
+    if (fseeko(in, at, SEEK_SET) != 0) return true;
+    size_t n = std::fread(head, 1, sizeof head, in);
+    if (StartsWithMarker(head, n, "RVCP") || StartsWithMarker(head, n, "RVXD") || StartsWithMarker(head, n, "RVRS")) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -26,6 +40,19 @@ bool CopyWithoutMarkers(const std::string& source, const std::string& destinatio
   FILE* in = platform::OpenFile(source, "rb");
   if (!in) return false;
   if (!MakeDirsForPath(destination, true)) {
+    std::fclose(in);
+    return false;
+  }
+  // The destination may be another name of the source (an earlier link): truncating it in place
+  // would destroy the source, so it goes first.
+  if (platform::PathExists(destination)) platform::DeleteFile(destination);
+  // Nothing to remove: the destination becomes a second name of the source instead of a copy.
+  const bool markers = HasMarkers(in, remaining);
+  if (!markers && platform::CreateHardLink(source, destination)) {
+    std::fclose(in);
+    return true;
+  }
+  if (fseeko(in, 0, SEEK_SET) != 0) {
     std::fclose(in);
     return false;
   }

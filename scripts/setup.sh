@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev
-  libcurl4-openssl-dev zlib1g-dev libzzip-dev liblzma-dev libcrypto++-dev uuid-dev
+  libcurl4-openssl-dev zlib1g-dev libzzip-dev liblzma-dev libcrypto++-dev uuid-dev libzip-dev
   xdelta3 xz-utils rhash libarchive-tools curl
   qt6-base-dev libgl-dev libqt6svg6 fonts-wqy-microhei
   libcpp-httplib-dev libsqlite3-dev sqlite3

@@ -7,8 +7,6 @@ namespace {
 constexpr size_t kValueBufferSize = 256;
 }
 
-std::string GameRegistryKey() { return platform::Utf16ToCp936(u"SOFTWARE\\Orvex\\铁原"); }
-
 int ReadRegText(const std::string& valueName, const std::string& keyPath, std::u16string* text) {
   platform::RegValue value;
   if (!platform::RegReadValue(platform::Hive::CurrentUser, keyPath, valueName, &value)) return -1;

@@ -4,11 +4,10 @@
 
 #include <string>
 
+#include "launcher/app/LauncherConfig.h"  // GameRegistryKey: "SOFTWARE\\Orvex\\铁原"
+
 constexpr int REG_SZ_TYPE = 1;      // wide text with its terminating zero
 constexpr int REG_BINARY_TYPE = 3;  // raw bytes
-
-// "SOFTWARE\\Orvex\\铁原" as a code page 936 key path.
-std::string GameRegistryKey();
 
 // Reads a value of at most 256 bytes. A binary value is decoded from code page 936, any other
 // type is taken as wide text. Returns the value's type, or -1 (text unchanged) when the key or

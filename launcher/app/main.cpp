@@ -2,11 +2,18 @@
 #include "launcher/app/LaunchLog.h"
 #include "launcher/app/QMLauncherApp.h"
 #include "platform/process.h"
+#ifdef QM_WITH_LAUNCHER_WINDOW
+#include "launcher/ui/LauncherWindowMain.h"
+#endif
 
 int main(int argc, char** argv) {
   platform::RecordCommandLine(argc, argv);
-  // Until the main window is built in, the window process records how it was started and ends.
+#ifdef QM_WITH_LAUNCHER_WINDOW
+  CQMLauncherApp app([argc, argv] { RunLauncherWindow(argc, argv); });
+#else
+  // A build without the user interface: the window process records how it was started and ends.
   CQMLauncherApp app([] { WriteLaunchLog("main window not built in; command line: %s", platform::OwnCommandLine().c_str()); });
+#endif
   app.InitInstance();
   return 0;
 }

@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "platform/clock.h"
@@ -20,10 +22,56 @@ class StarterRun : public ::testing::Test {
     launcher_ = dir_ / "Launcher";
     fs::create_directories(launcher_);
     fs::copy_file(qmtest::BinDir() + "/QMLauncher.exe", launcher_ + "/QMLauncher.exe");
+    // The window process shows its window without a display, skips the self-patch and finds
+    // nothing to download from; it then waits for the user and is ended by the test.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qmtest::WriteFile(launcher_ + "/launcher.ini",
+                      "[debug]\ndebug=1\n[install]\ninstallUrl=http://127.0.0.1:1/GH\n"
+                      "[update]\nupdateUrl=http://127.0.0.1:1/GH\n");
+  }
+
+  void TearDown() override {
+    for (const char* name : {"VIVadaru.vuv", "qmlauncher.EXE.other"}) {
+      for (platform::ProcessId pid : ProcessesHere(name)) {
+        platform::TerminateProcess(pid);
+        platform::WaitProcess(pid, 5000);
+      }
+    }
+  }
+
+  // Processes of that executable name running in this test's launcher folder.
+  std::vector<platform::ProcessId> ProcessesHere(const std::string& exeName) const {
+    std::vector<platform::ProcessId> here;
+    std::error_code ec;
+    fs::path folder = fs::canonical(launcher_, ec);
+    for (platform::ProcessId pid : platform::FindProcessesByExeName(exeName)) {
+      if (fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", ec) == folder) here.push_back(pid);
+    }
+    return here;
+  }
+
+  // The command line a process was started with, arguments joined by blanks.
+  static std::string CommandLineOf(platform::ProcessId pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    while (!raw.empty() && raw.back() == '\0') raw.pop_back();
+    for (char& c : raw) {
+      if (c == '\0') c = ' ';
+    }
+    return raw;
+  }
+
+  // Waits until the window process's run log holds text.
+  bool WaitForLog(const std::string& text) const {
+    for (int i = 0; i < 400; ++i) {
+      if (Log().find(text) != std::string::npos) return true;
+      platform::SleepMs(25);
+    }
+    return false;
   }
 
   // Starts a program in the launcher folder and waits until the window process has written its
-  // start line (it exits right after, without a window in this build).
+  // start line (the window process then runs on with its window until the test ends it).
   void Run(const std::string& commandLine, bool expectWindowProcess = true) {
     platform::ProcessId pid = 0;
     ASSERT_TRUE(platform::StartProcess(commandLine, launcher_, &pid));
@@ -61,15 +109,29 @@ TEST_F(StarterRun, ReplacesAReadOnlyCopyAndPassesRepaireOn) {
   qmtest::WriteFile(launcher_ + "/VIVadaru.vuv", "stale copy");
   ASSERT_EQ(::chmod((launcher_ + "/VIVadaru.vuv").c_str(), 0444), 0);
   Run("QMLauncher.exe -repaire");
+#ifdef QM_WITH_LAUNCHER_WINDOW
+  std::vector<platform::ProcessId> window = ProcessesHere("VIVadaru.vuv");
+  ASSERT_EQ(window.size(), 1u);
+  EXPECT_EQ(CommandLineOf(window[0]), "VIVadaru.vuv -runbin -repaire");
+#else
   EXPECT_NE(Log().find("command line: VIVadaru.vuv -runbin -repaire"), std::string::npos) << Log();
+#endif
   EXPECT_EQ(qmtest::ReadFile(launcher_ + "/VIVadaru.vuv"), qmtest::ReadFile(launcher_ + "/QMLauncher.exe"));
   EXPECT_TRUE(std::regex_search(Log(), std::regex(kWindowLine))) << Log();
 }
 
 TEST_F(StarterRun, AnyOtherFileNameRunsTheWindowItself) {
   fs::copy_file(launcher_ + "/QMLauncher.exe", launcher_ + "/qmlauncher.EXE.other");
-  // It rotates the log (its own start line moves to the backup) and runs the window itself.
-  Run("qmlauncher.EXE.other", false);
+  // It rotates the log (its own start line moves to the backup) and runs the window itself:
+  // its self-patch worker writes the fresh log.
+  platform::ProcessId pid = 0;
+  ASSERT_TRUE(platform::StartProcess("qmlauncher.EXE.other", launcher_, &pid));
+#ifdef QM_WITH_LAUNCHER_WINDOW
+  ASSERT_TRUE(WaitForLog("]: debug\n")) << Log();
+  EXPECT_TRUE(platform::ProcessIsRunning(pid));
+#else
+  ASSERT_TRUE(WaitForLog("main window not built in")) << Log();
+#endif
   EXPECT_FALSE(fs::exists(launcher_ + "/VIVadaru.vuv"));
   EXPECT_TRUE(std::regex_search(Backup(), std::regex(kStarterLine))) << Backup();
 }

@@ -74,3 +74,26 @@ TEST(MarkerContainer, MarkersAreLookedForAtEveryTenMiBPiece) {
   EXPECT_TRUE(delta);
   EXPECT_EQ(ReadFile(dir / "out.bin").size(), input.size() - 5);
 }
+
+TEST(MarkerContainer, PreparingTheSameFileAgainKeepsItsSource) {
+  // A file without markers is not copied but linked; preparing it again, or preparing a marked
+  // file onto a name that shares its bytes, must not destroy the source.
+  qmtest::ScratchDir dir;
+  qmtest::ChangeDir cd(dir.path());
+  const std::string plain = std::string(3000, 'p');
+  WriteFile(dir / "in.bin", plain);
+  bool delta = true;
+  ASSERT_TRUE(CopyWithoutMarkers("in.bin", "out.bin", &delta));
+  ASSERT_TRUE(CopyWithoutMarkers("in.bin", "out.bin", &delta));
+  EXPECT_FALSE(delta);
+  EXPECT_EQ(ReadFile(dir / "in.bin"), plain);
+  EXPECT_EQ(ReadFile(dir / "out.bin"), plain);
+  ASSERT_TRUE(CopyWithoutMarkers("out.bin", "in.bin", &delta));
+  EXPECT_EQ(ReadFile(dir / "out.bin"), plain);
+
+  WriteFile(dir / "marked.bin", kXd + plain);
+  ASSERT_TRUE(CopyWithoutMarkers("marked.bin", "out.bin", &delta));
+  EXPECT_TRUE(delta);
+  EXPECT_EQ(ReadFile(dir / "out.bin"), plain);
+  EXPECT_EQ(ReadFile(dir / "in.bin"), plain);
+}

@@ -1,0 +1,286 @@
+#include "launcher/ui/LauncherFlow.h"
+
+#include "build_config.h"
+#include "launcher/app/FileHelpers.h"
+#include "launcher/app/LaunchLog.h"
+#include "launcher/app/LauncherConfig.h"
+#include "launcher/app/QMLauncherApp.h"
+#include "launcher/ui/LauncherEvents.h"
+#include "launcher/ui/LauncherIds.h"
+#include "launcher/ui/Notifications.h"
+#include "launcher/ui/ProcedureResults.h"
+#include "launcher/ui/ProgressTexts.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+
+namespace {
+
+const char16_t kPromptTitle[] = u"提示";
+const char kGameInfoPath[] = "..\\GameInfo.ini";
+
+std::u16string ReasonOf(uint32_t message) {
+  const char* reason = ReasonWordOf(message);
+  return reason ? AsciiText(reason) : std::u16string();
+}
+
+bool InRange(uint32_t message, uint32_t first, uint32_t last) { return message >= first && message <= last; }
+
+}  // namespace
+
+void LauncherFlow::OnInitDialog(platform::WindowHandle mainWindow) {
+  // The start report runs on a thread of its own.
+  Report(LE_LauncherStart, u"", EventDelivery::Async);
+  repairRequested_ = ParseLaunchFlags(platform::OwnCommandLine()).repaire;
+  progress_.ClearTexts();
+  operation_.Set(OP_SELF_UPDATE);
+  backend_.InitProcedures(mainWindow);
+  backend_.StartSelfPatch();
+}
+
+bool LauncherFlow::Handle(uint32_t message, platform::WParam, platform::LParam) {
+  if (closed_) {
+    // The window is closing: late notifications of a worker change nothing.
+    return InRange(message, NM_LAUNCHER_SELF_PATCH_START, NM_GAME_INSTALL_DOWNLOAD_BEGIN) ||
+           InRange(message, NM_PATCH_UPDATE_START, NM_INSTALL_PAGE_DONE);
+  }
+  switch (message) {
+    case NM_LAUNCHER_SELF_PATCH_START:
+      Report(LE_UpdateSelfStart, u"", EventDelivery::Wait);
+      progress_.ClearTexts();
+      progress_.SetStatus(u"正在检查版本更新.......");
+      return true;
+    case NM_LAUNCHER_SELF_PATCH_NONEED:
+      Report(LE_UpdateSelfNoNeed, u"", EventDelivery::Wait);
+      ChooseNextStep();
+      return true;
+    case NM_LAUNCHER_SELF_PATCH_DONE:
+      WriteLaunchLog("NM_LAUNCHER_SELF_PATCH_DONE");
+      Report(LE_UpdateSelfSuccess, u"", EventDelivery::Wait);
+      RestartLauncher();
+      return true;
+
+    case NM_GAME_PATCH_START:
+      Report(LE_GameCheckUpdate, u"", EventDelivery::Wait);
+      progress_.SetStatus(u"开始检测游戏更新......");
+      return true;
+    case NM_GAME_PATCH_UPDATING:
+      progress_.SetStatus(u"正在进行游戏更新......");
+      return true;
+    case NM_GAME_PATCH_DOWNLOAD_START:
+      operation_.Set(OP_GAME_UPDATE);
+      Report(LE_StartGamePatch, u"", EventDelivery::Wait);
+      progress_.SetStatus(u"正在下载游戏更新文件...");
+      return true;
+    case NM_GAME_PATCH_NONEED:
+    case NM_GAME_PATCH_DONE:
+      Report(LE_GamePatchNoNeed, u"", EventDelivery::Async);
+      progress_.SetStatus(u"游戏更新完成...");
+      BecomeReady();
+      return true;
+
+    case NM_GAME_REPAIR_START:
+      progress_.ClearTexts();
+      if (operation_.Get() == OP_GAME_REPAIR) {
+        view_.EnableStartButton(false);
+        Report(LE_StartRepire, u"", EventDelivery::Async);
+        progress_.SetStatus(u"正在修复游戏版本.......");
+      } else if (operation_.Get() == OP_INSTALL_BY_REPAIR) {
+        Report(LE_StartRPInstall, u"", EventDelivery::Async);
+        progress_.SetStatus(u"下载器启动中.......");
+      }
+      return true;
+    case NM_GAME_REPAIR_NONEED:
+      if (operation_.Get() == OP_GAME_REPAIR) Report(LE_GameRepaireNoneed, u"", EventDelivery::Async);
+      if (operation_.Get() == OP_INSTALL_BY_REPAIR) Report(LE_RPInstallNoneed, u"", EventDelivery::Async);
+      BecomeReady();
+      return true;
+    case NM_GAME_REPAIR_DONE:
+      WriteLaunchLog("NM_LAUNCHER_SELF_PATCH_DONE");
+      if (operation_.Get() == OP_GAME_REPAIR) Report(LE_GameRepaireSuccess, u"", EventDelivery::Async);
+      if (operation_.Get() == OP_INSTALL_BY_REPAIR) Report(LE_RPInstallSuccess, u"", EventDelivery::Async);
+      StartUpdateCheck();
+      return true;
+
+    case NM_GAME_INSTALL_START:
+      Report(LE_StartCPInstall, u"", EventDelivery::Async);
+      progress_.SetStatus(u"下载器启动中.......");
+      return true;
+    case NM_GAME_INSTALL_DONE:
+      // The install goes on from the unpack notification NM_INSTALL_PAGE_DONE.
+      return true;
+
+    case NM_INSTALL_PAGE_MISSING:
+      Report(LE_InstallByCPFail, AsciiText(kReasonFileNotExist), EventDelivery::Wait);
+      return true;
+    case NM_INSTALL_PAGE_UNZIP_FAIL:
+      Report(LE_InstallByCPFail, AsciiText(kReasonUnzipPageInner), EventDelivery::Wait);
+      OfferInstallByRepair();
+      return true;
+    case NM_INSTALL_PAGE_DONE:
+      Report(LE_InstallSuccess, u"", EventDelivery::Wait);
+      StartUpdateCheck();
+      return true;
+    default:
+      break;
+  }
+  if (InRange(message, NM_LAUNCHER_SELF_PATCH_FAIL_DOWN_VERSION, NM_LAUNCHER_SELF_PATCH_FAIL_REPLACE_GAMEINFO)) {
+    OnSelfPatchFailure(message);
+    return true;
+  }
+  if (InRange(message, NM_GAME_PATCH_FAIL_CHECK_GAMEINFO, NM_GAME_PATCH_FAIL_FILE_UPDATE)) {
+    OnGamePatchFailure(message);
+    return true;
+  }
+  if (InRange(message, NM_GAME_REPAIR_FAIL_DOWN_VERSION, NM_GAME_REPAIR_FAIL_REPLACE_GAMEINFO)) {
+    OnGameRepairFailure(message);
+    return true;
+  }
+  if (InRange(message, NM_GAME_INSTALL_FAIL_DOWN_PAGE, NM_GAME_INSTALL_FAIL_UNZIP_PAGE)) {
+    OnInstallResult(message);
+    return true;
+  }
+  return false;
+}
+
+void LauncherFlow::OnSelfPatchFailure(uint32_t message) {
+  Report(LE_UpdateSelfFail, ReasonOf(message), EventDelivery::Wait);
+  progress_.SetStatus(u"检查版本更新失败！！！");
+  view_.ShowBox(kPromptTitle, u"检查版本更新失败！！！请稍后重试", kBoxLayoutStandard);
+  CloseWindow();
+}
+
+void LauncherFlow::OnGamePatchFailure(uint32_t message) {
+  if (message == NM_GAME_PATCH_FAIL_CHECK_GAMEINFO) progress_.SetStatus(u"游戏更新失败，未找到游戏");
+  Report(LE_GamePatchFail, ReasonOf(message), EventDelivery::Wait);
+  switch (message) {
+    case NM_GAME_PATCH_FAIL_CLIENT_VERSION:
+    case NM_GAME_PATCH_FAIL_GAME_RUNNING:
+    case NM_GAME_PATCH_FAIL_DOWN_PATCHFILE:
+      return;  // reported only; the window waits for the close or repair button
+    default:
+      OfferRepairAfterUpdateFailure();
+  }
+}
+
+void LauncherFlow::OnGameRepairFailure(uint32_t message) {
+  if (operation_.Get() == OP_GAME_REPAIR) Report(LE_GameRepaireFail, ReasonOf(message), EventDelivery::Async);
+  if (operation_.Get() == OP_INSTALL_BY_REPAIR) Report(LE_RPInstallFail, ReasonOf(message), EventDelivery::Async);
+  progress_.SetStatus(u"游戏修复失败！！！");
+  view_.ShowBox(kPromptTitle, u"游戏修复失败！！！请稍后重试", kBoxLayoutStandard);
+  CloseWindow();
+}
+
+void LauncherFlow::OnInstallResult(uint32_t message) {
+  switch (message) {
+    case NM_GAME_INSTALL_FAIL_DOWN_PAGE:
+    case NM_GAME_INSTALL_FAIL_CREATE_DIR:
+    case NM_GAME_INSTALL_FAIL_DOWN_INI:
+    case NM_GAME_INSTALL_FAIL_GET_FILESIZE:
+    case NM_GAME_INSTALL_FAIL_ANALY_INFO:
+      progress_.StopRemainingTimeTimer();
+      Report(LE_InstallByCPFail, ReasonOf(message), EventDelivery::Wait);
+      OfferInstallRetry();
+      return;
+    case NM_GAME_INSTALL_FAIL_DOWN_VERSION:
+    case NM_GAME_INSTALL_FAIL_READ_VERSION:
+      Report(LE_InstallByCPFail, ReasonOf(message), EventDelivery::Wait);
+      OfferInstallRetry();
+      return;
+    case NM_GAME_INSTALL_USER_CANCEL:      // the launcher is closing
+    case NM_GAME_INSTALL_FAIL_UNZIP_PAGE:  // the unpack notification has offered the way on
+      Report(LE_InstallByCPFail, ReasonOf(message), EventDelivery::Wait);
+      return;
+    default:
+      return;
+  }
+}
+
+void LauncherFlow::ChooseNextStep() {
+  if (!FileExists(kGameInfoPath)) {
+    Report(LE_InstallWithMode, u"compression", EventDelivery::Wait);
+    operation_.Set(OP_GAME_INSTALL);
+    backend_.StartGameInstall(ReadInstallUrl());
+    return;
+  }
+  if (repairRequested_) {
+    if (view_.ShowBox(kPromptTitle, u"是否要进行游戏修复", kBoxLayoutStandard) == kBoxConfirm) {
+      StartRepair(OP_GAME_REPAIR);
+    } else {
+      CloseWindow();
+    }
+    return;
+  }
+  StartUpdateCheck();
+}
+
+void LauncherFlow::StartUpdateCheck() {
+  operation_.Set(OP_GAME_UPDATE);
+  progress_.ClearTexts();
+  progress_.SetStatus(u"正在检查版本更新.......");
+  backend_.StartGamePatch(ReadUpdateUrl());
+}
+
+void LauncherFlow::BecomeReady() {
+  operation_.Set(OP_READY);
+  view_.SetLabelText(IDC_SPEED_CAPTION, u"");
+  view_.SetLabelText(IDC_SPEED, u"");
+  view_.EnableStartButton(true);
+}
+
+bool LauncherFlow::StartRepair(LauncherOperation operation) {
+  LauncherOperation previous = operation_.Get();
+  operation_.Set(operation);
+  if (backend_.StartGameRepair(ReadRepaireUrl())) return true;
+  operation_.Set(previous);
+  return false;
+}
+
+void LauncherFlow::OfferRepairAfterUpdateFailure() {
+  progress_.SetStatus(u"检查版本更新失败！！！");
+  std::u16string text =
+      u"游戏更新失败了，您可尝试进行客户端修复解决更新异常问题，修复过程肯能持续较长时间，请您耐心等待。"
+      u"如果仍然无法解决，请联系客服QQ：" +
+      AsciiText(QM_SERVICE_PHONE);
+  if (view_.ShowBox(kPromptTitle, text, kBoxLayoutStandard) == kBoxConfirm) {
+    StartRepair(OP_GAME_REPAIR);
+  } else {
+    CloseWindow();
+  }
+}
+
+void LauncherFlow::OfferInstallByRepair() {
+  progress_.SetStatus(u"游戏安装失败了！！！");
+  if (view_.ShowBox(kPromptTitle, u"游戏安装失败了，是否要进行游戏备用下载模式？", kBoxLayoutStandard) ==
+      kBoxConfirm) {
+    StartRepair(OP_INSTALL_BY_REPAIR);
+  } else {
+    CloseWindow();
+  }
+}
+
+void LauncherFlow::OfferInstallRetry() {
+  progress_.SetStatus(u"游戏安装失败了！！！");
+  if (view_.ShowBox(kPromptTitle, u"游戏安装失败了，是否重新安装？\r\n点击“取消”将退出启动器", kBoxLayoutStandard) !=
+      kBoxConfirm) {
+    CloseWindow();
+    return;
+  }
+  operation_.Set(OP_GAME_INSTALL);
+  progress_.AllowTimerRestart();
+  backend_.StartGameInstall(ReadInstallUrl());
+}
+
+void LauncherFlow::RestartLauncher() {
+  view_.SetProgressPos(100);
+  std::string commandLine = kLauncherExeName;
+  if (repairRequested_) commandLine += " -repaire";
+  int error = 0;
+  backend_.StartProgram(commandLine, platform::CurrentDirectory(), &error);
+  WriteLaunchLog("NM_LAUNCHER_SELF_PATCH_DONE");
+  CloseWindow();
+}
+
+void LauncherFlow::CloseWindow() {
+  closed_ = true;
+  view_.CloseWindow();
+}

@@ -1,0 +1,6 @@
+// The window process's user interface: the Qt application, the launcher's message box for the
+// procedures' questions, and the main window shown until it closes.
+#pragma once
+
+// Runs the main window in this process; returns when it has closed.
+void RunLauncherWindow(int argc, char** argv);

@@ -1,0 +1,196 @@
+// The whole launcher under a virtual display: QMLauncher.exe in a launcher folder beside a
+// local server root patches itself, restarts, installs the client from its install page, finds
+// it current and becomes ready; a real mouse click on the start button starts the client with
+// its command line, and the launcher closes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "support/HttpTestServer.h"
+#include "support/ScratchDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool OnPath(const std::string& program) {
+  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+// A virtual display of its own for the test's processes.
+class VirtualDisplay {
+ public:
+  bool Start() {
+    for (int number = 90 + getpid() % 100; number < 400; ++number) {
+      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
+          fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) {
+        continue;
+      }
+      std::string display = ":" + std::to_string(number);
+      if (!platform::StartProcess("Xvfb " + display + " -screen 0 1280x800x24 -nolisten tcp", "", &pid_)) return false;
+      for (int i = 0; i < 100; ++i) {
+        if (fs::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
+          ::setenv("DISPLAY", display.c_str(), 1);
+          return true;
+        }
+        if (!platform::ProcessIsRunning(pid_)) break;
+        platform::SleepMs(50);
+      }
+      Stop();
+    }
+    return false;
+  }
+  void Stop() {
+    if (pid_) {
+      platform::TerminateProcess(pid_);
+      platform::WaitProcess(pid_, 5000);
+      pid_ = 0;
+    }
+  }
+  ~VirtualDisplay() { Stop(); }
+
+ private:
+  platform::ProcessId pid_ = 0;
+};
+
+class MainWindowEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+    publish_ = qmtest::BinDir() + "/qmpublish";
+    ASSERT_TRUE(fs::exists(publish_));
+    root_ = dir_ / "root/GH/PCOB";
+    launcher_ = dir_ / "game/Launcher";
+    fs::create_directories(launcher_);
+    server_.ServeFolder(dir_ / "root");
+  }
+
+  void TearDown() override {
+    for (const char* name : {"VIVadaru.vuv", "QMLauncher.exe"}) {
+      for (platform::ProcessId pid : platform::FindProcessesByExeName(name)) {
+        std::error_code ec;
+        if (fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", ec) == fs::canonical(launcher_, ec)) {
+          platform::TerminateProcess(pid);
+          platform::WaitProcess(pid, 5000);
+        }
+      }
+    }
+    display_.Stop();
+  }
+
+  void Publish(const std::string& args) { ASSERT_EQ(Shell(Quote(publish_) + " " + args + " >/dev/null"), 0) << args; }
+
+  // The launcher release 1.0: the launcher itself and a notice the installed launcher lacks.
+  void PublishLauncher() {
+    std::string folder = root_ + "/LauncherVersion/Launcher_1.0";
+    fs::create_directories(folder);
+    fs::copy_file(qmtest::BinDir() + "/QMLauncher.exe", folder + "/QMLauncher.exe");
+    qmtest::WriteFile(folder + "/notice.txt", "launcher 1.0\n");
+    Publish("filelist " + Quote(folder) + " --version 1.0 -o " + Quote(dir_ / "launcher-list.ini") + " --encipher");
+    fs::rename(dir_ / "launcher-list.ini", folder + "/GameInfo.ini");
+    qmtest::WriteFile(root_ + "/LauncherVersion/version", "1.0\r\n");
+  }
+
+  // The client 1.0.0 as an install page, and a patch history that names it the newest.
+  void PublishClient() {
+    std::string game = dir_ / "release/game";
+    qmtest::WriteFile(game + "/client/Gearhollow.exe",
+                      "#!/bin/sh\nprintf '%s\\n' \"$*\" > ../game_started.txt\npwd >> ../game_started.txt\n");
+    qmtest::WriteFile(game + "/client/Data/level1.assets", std::string(300000, 'L'));
+    Publish("filelist " + Quote(game) + " --version 1.0.0 -o " + Quote(dir_ / "game-list.ini") + " --encipher");
+    fs::rename(dir_ / "game-list.ini", game + "/GameInfo.ini");
+    Publish("install-page " + Quote(game) + " --version 1.0.0 --out " + Quote(root_ + "/InstallVersion"));
+    qmtest::WriteFile(root_ + "/AutoPatch/AutoPatch.ini", "[PatchHistory]\r\nPatchNum=1\r\nVersionNow=1.0.0\r\n"
+                      "[Patch_0]\r\nVersionFrom=0.9.0\r\nVersionTo=1.0.0\r\n");
+  }
+
+  void PrepareLauncherFolder() {
+    fs::copy_file(qmtest::BinDir() + "/QMLauncher.exe", launcher_ + "/QMLauncher.exe");
+    std::string base = server_.Url("/GH/PCOB");
+    qmtest::WriteFile(launcher_ + "/launcher.ini", "[launcher]\r\nlauncherUrl=" + base + "\r\n[install]\r\ninstallUrl=" +
+                                                       base + "\r\n[update]\r\nupdateUrl=" + base +
+                                                       "\r\n[repaire]\r\nrepaireUrl=" + base + "\r\n");
+    // The runtime is present, and the game's settings ask for Direct3D 12.
+    ASSERT_TRUE(platform::RegWriteValue(
+        platform::Hive::LocalMachine,
+        "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{B2D1C0DE}", "DisplayName",
+        platform::RegValue::FromText(u"Microsoft Visual C++ 2013 Redistributable (x64) - 12.0.40664")));
+    ASSERT_TRUE(platform::RegWriteValue(platform::Hive::CurrentUser, platform::Utf16ToCp936(u"SOFTWARE\\Orvex\\铁原"),
+                                        "UserSettingType_DLSS_h2296658573", platform::RegValue::FromDword(19)));
+  }
+
+  std::vector<platform::ProcessId> WindowProcesses() {
+    std::vector<platform::ProcessId> here;
+    std::error_code ec;
+    for (platform::ProcessId pid : platform::FindProcessesByExeName("VIVadaru.vuv")) {
+      if (fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", ec) == fs::canonical(launcher_, ec)) {
+        here.push_back(pid);
+      }
+    }
+    return here;
+  }
+
+  std::string Logs() {
+    std::string logs;
+    for (const char* name : {"Launch.log.bak", "Launch.log"}) {
+      std::string path = launcher_ + "/" + name;
+      if (fs::exists(path)) logs += "--- " + std::string(name) + "\n" + qmtest::ReadFile(path);
+    }
+    return logs;
+  }
+
+  qmtest::ScratchDir dir_;
+  qmtest::HttpTestServer server_;
+  VirtualDisplay display_;
+  std::string publish_, root_, launcher_;
+};
+
+TEST_F(MainWindowEndToEnd, PatchesItselfInstallsBecomesReadyAndStartsTheGameOnAClick) {
+  PublishLauncher();
+  PublishClient();
+  PrepareLauncherFolder();
+  ASSERT_TRUE(display_.Start());
+  ::unsetenv("QT_QPA_PLATFORM");
+
+  ASSERT_TRUE(platform::StartProcess("QMLauncher.exe", launcher_));
+  // Click the start button until the game runs: a click does nothing until the window is ready.
+  std::string started = dir_ / "game/game_started.txt";
+  for (int i = 0; i < 300 && !fs::exists(started); ++i) {
+    Shell("xdotool mousemove 1095 618 click 1 >/dev/null 2>&1");
+    platform::SleepMs(200);
+  }
+  ASSERT_TRUE(fs::exists(started)) << Logs();
+  platform::SleepMs(200);
+  std::string game = qmtest::ReadFile(started);
+  EXPECT_EQ(game, "-force-d3d12\n" + fs::canonical(dir_ / "game/client").string() + "\n");
+
+  // The launcher closes after starting the game.
+  for (int i = 0; i < 100 && !WindowProcesses().empty(); ++i) platform::SleepMs(100);
+  EXPECT_TRUE(WindowProcesses().empty());
+
+  // It patched itself, started anew, installed the client and found it current.
+  EXPECT_EQ(qmtest::ReadFile(launcher_ + "/notice.txt"), "launcher 1.0\n");
+  EXPECT_TRUE(fs::exists(dir_ / "game/GameInfo.ini"));
+  EXPECT_EQ(fs::file_size(dir_ / "game/client/Data/level1.assets"), 300000u);
+  std::string logs = Logs();
+  EXPECT_NE(logs.find("]: NM_LAUNCHER_SELF_PATCH_DONE\n"), std::string::npos) << logs;
+  EXPECT_NE(logs.find("]: start patch qelvar= ..\\client ,cmdline =..\\client\\Gearhollow.exe -force-d3d12\n"),
+            std::string::npos)
+      << logs;
+}
+
+}  // namespace
