@@ -160,12 +160,14 @@ bool BuildPatchStep(const std::string& oldDir, const std::string& newDir, const 
     planned.zipName = f.zipName;
     planned.info.m_strPath = f.relativePath;
     if (!Md5Of(f.systemPath, &planned.info.m_md5Check, error)) return false;
-    auto old = oldByPath.find(f.relativePath);
-    const bool changed = old != oldByPath.end();
+    auto found = oldByPath.find(f.relativePath);
+    const bool changed = found != oldByPath.end();
+    // The old file itself, kept before its map entry is erased.
+    const PublishFile* oldFile = changed ? found->second : nullptr;
     if (changed) {
-      if (!Md5Of(old->second->systemPath, &planned.info.m_md5Source, error)) return false;
-      oldByPath.erase(old->first);
-      if (planned.info.m_md5Source == planned.info.m_md5Check && old->second->size == f.size) {
+      if (!Md5Of(oldFile->systemPath, &planned.info.m_md5Source, error)) return false;
+      oldByPath.erase(found);
+      if (planned.info.m_md5Source == planned.info.m_md5Check && oldFile->size == f.size) {
         ++summary->unchangedFiles;
         continue;
       }
@@ -173,7 +175,7 @@ bool BuildPatchStep(const std::string& oldDir, const std::string& newDir, const 
     planned.info.m_nKind = changed ? kPatchFileUpdate : kPatchFileNew;
     const std::string prefix = work + "\\" + std::to_string(index++) + "\\";
     MakeDirs(prefix.substr(0, prefix.size() - 1));
-    const std::string oldPath = changed ? old->second->systemPath : std::string();
+    const std::string oldPath = changed ? oldFile->systemPath : std::string();
     if (!MakePayload(oldPath, f.systemPath, prefix, options.lzma, changed && f.size > 0, &planned.payload, error)) {
       return false;
     }
