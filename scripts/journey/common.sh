@@ -94,6 +94,13 @@ journey_main() {
   prepare_scratch
   say "scratch folder: $scratch"
   say "programs: $bin"
+  local program tool
+  for program in QMDownloader.exe QMLauncher.exe vcredist.exe Gearhollow.exe qmsample qmpublish qmeventlog; do
+    [[ -x "$bin/$program" ]] || fail "$bin/$program is missing (build the project first)"
+  done
+  for tool in curl cmp xdotool import Xvfb; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh installs what the run needs)"
+  done
   for port in $server_port $backup_port $eventlog_port; do
     port_in_use "$port" && fail "127.0.0.1:$port is in use; the run needs ports $server_port, $backup_port and $eventlog_port"
   done
