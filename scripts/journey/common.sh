@@ -77,6 +77,10 @@ prepare_scratch() {
 
   # The programs' world: "C:" is $HOME, the registry store lies in $XDG_CONFIG_HOME, the
   # shortcuts on $XDG_DESKTOP_DIR and the temporary cache file in $TMPDIR.
+  # A person's display keeps its authority file when HOME moves.
+  if [[ -n "${DISPLAY:-}" && -z "${XAUTHORITY:-}" && -f "$HOME/.Xauthority" ]]; then
+    export XAUTHORITY="$HOME/.Xauthority"
+  fi
   export HOME="$scratch/home"
   export XDG_CONFIG_HOME="$HOME/.config"
   export XDG_DESKTOP_DIR="$HOME/Desktop"

@@ -108,6 +108,7 @@ follow_launcher_until_ready() {
   local -A shot_taken=()
   local names=()
   while :; do
+    find_journey_device || true
     mapfile -t names < <(event_names)
     for ((; seen < ${#names[@]}; seen++)); do
       name=${names[seen]}

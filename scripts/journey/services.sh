@@ -29,6 +29,20 @@ start_event_log() {
   say "event log service: http://127.0.0.1:$eventlog_port/qm-bi-log-service/UploadHttpServlet"
 }
 
-event_names() { "$bin/qmeventlog" list --db "$event_db" --names 2>/dev/null; }
+# The journey's device: the one whose events carry the installer's campaign tag. Other programs
+# on this machine that report to the same default address (test runs) have devices of their own.
+journey_device=""
+find_journey_device() {
+  [[ -n "$journey_device" ]] && return 0
+  journey_device=$("$bin/qmeventlog" list --db "$event_db" --tsv 2>/dev/null |
+    awk -F'\t' -v tag="$campaign_tag" 'index($6, tag) { print $5; exit }')
+  [[ -n "$journey_device" ]]
+}
+
+# The journey's event names in arrival order (none before its device is known).
+event_names() {
+  find_journey_device || return 0
+  "$bin/qmeventlog" list --db "$event_db" --names --device "$journey_device" 2>/dev/null
+}
 
 has_event() { event_names | grep -qx "$1"; }

@@ -62,11 +62,12 @@ events_in_order() {
 
 launcher_started_twice() { [[ $(event_names | grep -cx LE_LauncherStart) == 2 ]]; }
 
-attributed_to_campaign() { "$bin/qmeventlog" list --db "$event_db" | grep -q "$campaign_tag"; }
+attributed_to_campaign() { [[ -n "$journey_device" ]]; }
 
 verify_journey() {
   local newest=${game_versions[-1]}
   say "checking the result"
+  find_journey_device || true
   check "the installed client equals the published release $newest byte for byte" \
     installed_client_equals_release "$server_root/GameVersion/Game_$newest"
   check "the launcher patched itself to release $published_launcher_version and restarted" \
@@ -84,7 +85,10 @@ verify_journey() {
   check "two launcher starts reported (before and after the self-patch)" launcher_started_twice
   check "the events carry the campaign tag $campaign_tag" attributed_to_campaign
 
-  "$bin/qmeventlog" list --db "$event_db" >"$scratch/events.txt"
+  "$bin/qmeventlog" list --db "$event_db" --device "$journey_device" >"$scratch/events.txt"
+  local others
+  others=$("$bin/qmeventlog" list --db "$event_db" --tsv | awk -F'\t' -v d="$journey_device" '$5 != d' | wc -l)
+  ((others == 0)) || say "the service also received $others events of other devices (other programs on this machine)"
   echo
   echo "Event listing ($scratch/events.txt):"
   cat "$scratch/events.txt"
@@ -92,7 +96,7 @@ verify_journey() {
   say "screenshots:     $scratch/screenshots ($(find "$scratch/screenshots" -name '*.png' | wc -l) pictures)"
   say "launcher log:    $launcher_dir/Launch.log (and Launch.log.bak)"
   say "run log:         $scratch/journey.log (service logs in $scratch/logs)"
-  say "event listing:   $scratch/events.txt ($bin/qmeventlog list --db $event_db)"
+  say "event listing:   $scratch/events.txt ($bin/qmeventlog list --db $event_db [--device ...])"
   ((check_failed == 0)) || fail "some checks failed"
   say "the journey completed: installed, self-patched, installed from packages, patched to $newest, started"
 }
