@@ -34,7 +34,7 @@ shot() {
 }
 
 # find_window PATTERN: the id of a visible window whose title matches, or nothing.
-find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
+find_window() { { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; } | head -n1; }
 
 window_shown() { [[ -n "$(find_window "$1")" ]]; }
 

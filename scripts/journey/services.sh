@@ -44,5 +44,3 @@ event_names() {
   find_journey_device || return 0
   "$bin/qmeventlog" list --db "$event_db" --names --device "$journey_device" 2>/dev/null
 }
-
-has_event() { event_names | grep -qx "$1"; }

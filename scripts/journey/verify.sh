@@ -46,7 +46,7 @@ game_report_is() {
 }
 
 self_patch_restarted() {
-  cat "$launcher_dir/Launch.log.bak" "$launcher_dir/Launch.log" 2>/dev/null | grep -q ']: NM_LAUNCHER_SELF_PATCH_DONE$'
+  grep -qsa ']: NM_LAUNCHER_SELF_PATCH_DONE$' "$launcher_dir/Launch.log.bak" "$launcher_dir/Launch.log"
 }
 
 # events_in_order NAME...: the names occur in this order in the listing (others may lie between).
