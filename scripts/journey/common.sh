@@ -58,6 +58,7 @@ cleanup() {
   local pid
   for pid in $(scratch_processes); do stop_pid "$pid"; done
   for ((i = ${#started_pids[@]} - 1; i >= 0; i--)); do stop_pid "${started_pids[i]}"; done
+  [[ -n "${scratch:-}" ]] && convert_shots
   if ((status != 0)) && [[ -n "${scratch:-}" ]]; then
     say "the run did not complete; its files are in $scratch (journey.log, logs/)"
   fi
@@ -102,7 +103,7 @@ journey_main() {
   for program in QMDownloader.exe QMLauncher.exe vcredist.exe Gearhollow.exe qmsample qmpublish qmeventlog; do
     [[ -x "$bin/$program" ]] || fail "$bin/$program is missing (build the project first)"
   done
-  for tool in curl cmp xdotool import Xvfb; do
+  for tool in curl cmp xdotool xwd convert Xvfb; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh installs what the run needs)"
   done
   for port in $server_port $backup_port $eventlog_port; do

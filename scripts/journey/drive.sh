@@ -24,13 +24,22 @@ start_virtual_display() {
   say "virtual display $DISPLAY (1600x900)"
 }
 
-# shot NAME: a screenshot of the whole display as screenshots/NN-NAME.png.
+# shot NAME: a screenshot of the whole display, screenshots/NN-NAME.png. It is taken raw (xwd,
+# a few milliseconds, so it shows the moment) and made a PNG by convert_shots.
 shot() {
   shot_count=$((shot_count + 1))
   local file
-  file=$(printf '%s/screenshots/%02d-%s.png' "$scratch" "$shot_count" "$1")
-  import -display "$DISPLAY" -window root "$file" 2>>"$scratch/logs/screenshots.log" ||
+  file=$(printf '%s/screenshots/%02d-%s.xwd' "$scratch" "$shot_count" "$1")
+  xwd -display "$DISPLAY" -root -silent >"$file" 2>>"$scratch/logs/screenshots.log" ||
     say "screenshot $1 failed (see logs/screenshots.log)"
+}
+
+convert_shots() {
+  local raw
+  for raw in "$scratch"/screenshots/*.xwd; do
+    [[ -e "$raw" ]] || continue
+    convert "xwd:$raw" "${raw%.xwd}.png" 2>>"$scratch/logs/screenshots.log" && rm -f "$raw"
+  done
 }
 
 # find_window PATTERN: the id of a visible window whose title matches, or nothing.
@@ -101,33 +110,40 @@ run_visible_journey() {
   ((game_seen)) || fail "the game was not started"
 }
 
-# Screenshots of every new event kind until the launcher is ready; fails on a failure event or an
-# unexpected prompt.
+# Follows the journey's events until the launcher is ready: a screenshot whenever a new kind of
+# event came in (named after the newest), and one every few seconds while nothing new happens.
+# Fails on a failure event or an unexpected prompt.
 follow_launcher_until_ready() {
-  local timeout=$1 deadline=$((SECONDS + timeout)) seen=0 name
-  local -A shot_taken=()
+  local timeout=$1 deadline=$((SECONDS + timeout)) seen=0 name newest ready=0 last_shot=$SECONDS
+  local -A kinds=()
   local names=()
   while :; do
     find_journey_device || true
     mapfile -t names < <(event_names)
+    newest=""
     for ((; seen < ${#names[@]}; seen++)); do
       name=${names[seen]}
       say "event: $name"
-      if [[ -z "${shot_taken[$name]:-}" ]]; then
-        shot_taken[$name]=1
-        shot "$name"
-      fi
+      [[ -z "${kinds[$name]:-}" ]] && kinds[$name]=1 && newest=$name
       case "$name" in
         *Fail | *Error) shot failure; fail "the launcher reported $name (see $launcher_dir/Launch.log)" ;;
       esac
-      [[ "$name" == LE_GamePatchNoNeed ]] && return 0
+      [[ "$name" == LE_GamePatchNoNeed ]] && ready=1
     done
+    if [[ -n "$newest" ]]; then
+      shot "$newest"
+      last_shot=$SECONDS
+    elif ((SECONDS - last_shot >= 3)); then
+      shot progress
+      last_shot=$SECONDS
+    fi
+    ((ready)) && return 0
     if window_shown '^QMMsgBox$'; then
       shot unexpected-prompt
       fail "the launcher asks something unexpected (see the last screenshot and $launcher_dir/Launch.log)"
     fi
     ((SECONDS < deadline)) || { shot timeout; fail "the launcher was not ready after $timeout s"; }
-    sleep 0.3
+    [[ -n "$newest" ]] || sleep 0.1
   done
 }
 

@@ -93,6 +93,7 @@ verify_journey() {
   echo "Event listing ($scratch/events.txt):"
   cat "$scratch/events.txt"
   echo
+  convert_shots
   say "screenshots:     $scratch/screenshots ($(find "$scratch/screenshots" -name '*.png' | wc -l) pictures)"
   say "launcher log:    $launcher_dir/Launch.log (and Launch.log.bak)"
   say "run log:         $scratch/journey.log (service logs in $scratch/logs)"
