@@ -138,7 +138,9 @@ void ApplyStep(int step, const SampleOptions& options, std::vector<SampleFile>* 
   for (SampleFile file : *files) {
     const uint64_t h = Hash(file.id, static_cast<uint64_t>(step), 2);
     const bool big = file.id < 1000;
-    if (!big && h % 23 == 5) continue;  // removed
+    // Removed: about one in 23, and always one of the first files, so that even a small sample
+    // loses a file at every step.
+    if (!big && (h % 23 == 5 || file.id == 1000 + 3 * static_cast<uint64_t>(step))) continue;
     if (big || h % 7 == 1) {
       file.patchedIn.push_back(step);
     } else if (h % 17 == 3) {
