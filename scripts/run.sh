@@ -23,7 +23,7 @@ while (($#)); do
     --headless) headless=1 ;;
     --bin) bin=$(cd "$2" && pwd); shift ;;
     --scratch) scratch=$2; shift ;;
-    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
