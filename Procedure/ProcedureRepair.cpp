@@ -17,7 +17,6 @@ namespace {
 
 const char kSource[] = "Procedure\\ProcedureRepair";
 const char kListName[] = "GameInfo.ini";
-constexpr int kAttempts = 3;
 
 constexpr size_t kPrefetchLookahead = 64;
 constexpr unsigned kMaxPrefetchThreads = 4;
@@ -120,13 +119,9 @@ int32_t ProcedureRepair::RepairEntry(const RepairFileInfo& entry, int index) {
   std::string name = sep == std::string::npos ? entry.m_strPath : entry.m_strPath.substr(sep + 1);
   std::string downloadPath = m_strDownloadFolder + "\\" + name;
   Notify(NM_REPAIR_FILE_STEP, 2, index);
-  bool fetched = false;
-  for (int attempt = 0; attempt < kAttempts && !fetched; ++attempt) {
-    if (!DownloadFromAnyBase(m_strListVersion + "\\" + entry.m_strPath, false, downloadPath)) continue;
-    std::string md5;
-    fetched = RvChecksum_MD5::Instance()->MakeFileHex(downloadPath, md5) && md5 == entry.m_strMd5;
-    if (!fetched) WriteLaunchLog("FILE =%s, Line =%d,DownFile Md5 Warning  ", kSource, 185);
-  }
+  std::vector<std::string> urls;
+  for (const BaseUrls& base : m_bases) urls.push_back(base.folderPrefix + m_strListVersion + "\\" + entry.m_strPath);
+  bool fetched = DownloadVerified(urls, downloadPath, entry.m_strMd5, kSource, 0, 185);
   if (!fetched) return kDownFile;
 
   MakeDirsForPath(localPath, true);
