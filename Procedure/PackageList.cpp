@@ -23,3 +23,17 @@ PackageEntryStatus ReadPackageEntry(const std::string& descriptionPath, int inde
   entry->md5 = pieces[3];
   return PackageEntryStatus::kOk;
 }
+
+PackageEntryStatus SumPackageSizes(const std::string& descriptionPath, int count, double* total, int* badIndex) {
+  *total = 0;
+  for (int j = 0; j < count; ++j) {
+    PackageEntry entry;
+    PackageEntryStatus status = ReadPackageEntry(descriptionPath, j, &entry);
+    if (status != PackageEntryStatus::kOk) {
+      *badIndex = j;
+      return status;
+    }
+    *total += entry.size;
+  }
+  return PackageEntryStatus::kOk;
+}

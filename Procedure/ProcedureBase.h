@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/event.h"
 #include "platform/message_window.h"
@@ -43,6 +44,15 @@ class ProcedureBase {
   bool Download(const std::string& url, const std::string& localPath) {
     return m_pHost->DownloadFile(url, localPath, GetId());
   }
+  // The first of the URLs that delivers the file.
+  bool DownloadFromAny(const std::vector<std::string>& urls, const std::string& localPath);
+  // Up to three attempts, each over the URLs in turn, until a download's MD5 text equals md5.
+  // An attempt whose URLs all fail logs "DownloadFile" with downloadFailLine (0: no line); a
+  // mismatching download logs "DownFile Md5 Warning" with md5WarningLine.
+  bool DownloadVerified(const std::vector<std::string>& urls, const std::string& localPath, const std::string& md5,
+                        const char* source, int downloadFailLine, int md5WarningLine);
+  // True when the file exists and its MD5 text equals md5.
+  static bool HasMd5(const std::string& path, const std::string& md5);
 
   platform::WindowHandle m_hMainWnd = 0;
   platform::Event* m_hStopEvent = nullptr;

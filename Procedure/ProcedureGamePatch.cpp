@@ -11,7 +11,6 @@
 #include "launcher/app/LaunchLog.h"
 #include "launcher/app/ProcessHelpers.h"
 #include "launcher/ui/Notifications.h"
-#include "patch/RvChecksum.h"
 #include "patch/RvPatchInfo.h"
 #include "patch/RvPatchUser.h"
 #include "patch/RvVersionRepairInfo.h"
@@ -21,7 +20,6 @@
 namespace {
 const char kSource[] = "Procedure\\ProcedureGamePatch";
 const char kInstalledList[] = "..\\GameInfo.ini";
-constexpr int kAttempts = 3;
 }  // namespace
 
 void ProcedureGamePatch::Init(platform::WindowHandle mainWindow, const std::string& configPath,
@@ -154,18 +152,16 @@ int32_t ProcedureGamePatch::ApplyStep(const PatchStep& step) {
 
   int count = ReadPackageCount(descriptionPath);
   double total = 0;
-  for (int j = 0; j < count; ++j) {
-    PackageEntry entry;
-    PackageEntryStatus status = ReadPackageEntry(descriptionPath, j, &entry);
-    if (status == PackageEntryStatus::kAbsent) {
+  int bad = 0;
+  switch (SumPackageSizes(descriptionPath, count, &total, &bad)) {
+    case PackageEntryStatus::kAbsent:
       WriteLaunchLog("FILE=%s,LINE=%d ,GetPrivateProfileString", kSource, 296);
       return kDownPatchFile;
-    }
-    if (status == PackageEntryStatus::kTooFewFields) {
+    case PackageEntryStatus::kTooFewFields:
       WriteLaunchLog("FILE=%s,LINE=%d ,vTemp.size()", kSource, 304);
       return kDownPatchFile;
-    }
-    total += entry.size;
+    case PackageEntryStatus::kOk:
+      break;
   }
   NotifyBytes(NM_GAME_PATCH_TOTAL_SIZE, total);
   Notify(NM_GAME_PATCH_FILE_COUNT, 0, count);
@@ -207,22 +203,13 @@ int32_t ProcedureGamePatch::FetchPackage(const PatchStep& step, const std::strin
     return kDownPatchFile;
   }
   std::string localPath = folder + "\\" + entry.name;
-  std::string md5;
-  bool present = FileExists(localPath) && RvChecksum_MD5::Instance()->MakeFileHex(localPath, md5) && md5 == entry.md5;
-  for (int attempt = 0; attempt < kAttempts && !present; ++attempt) {
-    bool downloaded = false;
-    for (int k = 0; k < 3 && !downloaded; ++k) downloaded = Download(step.urls[k] + "\\" + entry.name, localPath);
-    if (!downloaded) {
-      WriteLaunchLog("FILE=%s,LINE=%d ,DownloadFile", kSource, 382);
-      continue;
+  if (!HasMd5(localPath, entry.md5)) {
+    std::vector<std::string> urls;
+    for (const std::string& stepUrl : step.urls) urls.push_back(stepUrl + "\\" + entry.name);
+    if (!DownloadVerified(urls, localPath, entry.md5, kSource, 382, 394)) {
+      WriteLaunchLog("FILE =%s, Line =%d,PRO_GAME_PATCH_DOWNLOAD_ERROR  ", kSource, 398);
+      return kPatchFile;
     }
-    md5.clear();
-    present = RvChecksum_MD5::Instance()->MakeFileHex(localPath, md5) && md5 == entry.md5;
-    if (!present) WriteLaunchLog("FILE =%s, Line =%d,DownFile Md5 Warning  ", kSource, 394);
-  }
-  if (!present) {
-    WriteLaunchLog("FILE =%s, Line =%d,PRO_GAME_PATCH_DOWNLOAD_ERROR  ", kSource, 398);
-    return kPatchFile;
   }
   *done += entry.size;
   NotifyBytes(NM_GAME_PATCH_DOWNLOADED_SIZE, *done);

@@ -7,12 +7,10 @@
 #include "launcher/ui/Notifications.h"
 #include "Procedure/PackageList.h"
 #include "Procedure/SafeRelativePath.h"
-#include "patch/RvChecksum.h"
 #include "patch/RvPatchUser.h"
 
 namespace {
 const char kSource[] = "Procedure\\ProcedureInstall";
-constexpr int kAttempts = 3;
 }  // namespace
 
 int32_t ProcedureInstall::Run() {
@@ -44,18 +42,16 @@ int32_t ProcedureInstall::Run() {
 
   int count = ReadPackageCount(descriptionPath);
   double total = 0;
-  for (int j = 0; j < count; ++j) {
-    PackageEntry entry;
-    PackageEntryStatus status = ReadPackageEntry(descriptionPath, j, &entry);
-    if (status == PackageEntryStatus::kAbsent) {
+  int bad = 0;
+  switch (SumPackageSizes(descriptionPath, count, &total, &bad)) {
+    case PackageEntryStatus::kAbsent:
       WriteLaunchLog("FILE=%s,LINE=%d ,GetPrivateProfileString", kSource, 110);
       return kCountEntry;
-    }
-    if (status == PackageEntryStatus::kTooFewFields) {
+    case PackageEntryStatus::kTooFewFields:
       WriteLaunchLog("FILE=%s,LINE=%d ,vTemp.size()", kSource, 118);
       return kCountEntry;
-    }
-    total += entry.size;
+    case PackageEntryStatus::kOk:
+      break;
   }
   NotifyBytes(NM_GAME_INSTALL_TOTAL_SIZE, total);
   Notify(NM_GAME_INSTALL_PACKAGE_COUNT, 0, count);
@@ -100,25 +96,12 @@ int32_t ProcedureInstall::FetchPackage(int index, const std::string& version, co
     return kFetchEntry;
   }
   std::string localPath = folder + "\\" + entry.name;
-  std::string md5;
-  bool present = FileExists(localPath) && RvChecksum_MD5::Instance()->MakeFileHex(localPath, md5) && md5 == entry.md5;
-  if (!present) {
+  if (!HasMd5(localPath, entry.md5)) {
     // Sent also without a window: the send then has no receiver.
     Notify(NM_GAME_INSTALL_DOWNLOAD_BEGIN);
-    for (int attempt = 0; attempt < kAttempts && !present; ++attempt) {
-      bool downloaded = false;
-      for (const BaseUrls& base : m_bases) {
-        if ((downloaded = Download(base.folderPrefix + version + "\\" + entry.name, localPath))) break;
-      }
-      if (!downloaded) {
-        WriteLaunchLog("FILE=%s,LINE=%d ,DownloadFile", kSource, 194);
-        continue;
-      }
-      md5.clear();
-      present = RvChecksum_MD5::Instance()->MakeFileHex(localPath, md5) && md5 == entry.md5;
-      if (!present) WriteLaunchLog("FILE =%s, Line =%d,DownFile Md5 Warning  ", kSource, 206);
-    }
-    if (!present) {
+    std::vector<std::string> urls;
+    for (const BaseUrls& base : m_bases) urls.push_back(base.folderPrefix + version + "\\" + entry.name);
+    if (!DownloadVerified(urls, localPath, entry.md5, kSource, 194, 206)) {
       WriteLaunchLog("FILE =%s, Line =%d,PRO_GAME_PATCH_DOWNLOAD_ERROR  ", kSource, 210);
       return kDownPage;
     }

@@ -1,7 +1,9 @@
 #include "Procedure/ProcedureRepair.h"
 
 #include <algorithm>
+#include <thread>
 
+#include "Procedure/CrcPrefetcher.h"
 #include "Procedure/SafeRelativePath.h"
 #include "launcher/app/FileHelpers.h"
 #include "launcher/app/LaunchLog.h"
@@ -15,11 +17,15 @@ namespace {
 
 const char kSource[] = "Procedure\\ProcedureRepair";
 const char kListName[] = "GameInfo.ini";
-constexpr int kAttempts = 3;
+
+constexpr size_t kPrefetchLookahead = 64;
+constexpr unsigned kMaxPrefetchThreads = 4;
 
 bool PathLess(const RepairFileInfo& a, const RepairFileInfo& b) { return a.m_strPath < b.m_strPath; }
 
 }  // namespace
+
+ProcedureRepair::~ProcedureRepair() = default;
 
 void ProcedureRepair::SetLayout(const std::string& localVersionPath, const std::string& localListPath,
                                 const std::string& downloadFolder, const std::string& targetFolder) {
@@ -51,11 +57,23 @@ int32_t ProcedureRepair::Run() {
   if (!MakeDirsForPath(m_strDownloadFolder, false)) return kCreateDir;
 
   const int count = static_cast<int>(m_entries.size());
+  std::vector<CrcPrefetcher::Job> jobs;
+  for (const RepairFileInfo& entry : m_entries) {
+    bool examined = !(m_bMarkedOnly && entry.m_nFlag == 0);
+    jobs.push_back({examined ? m_strTargetFolder + entry.m_strPath : std::string(), entry.m_nSize});
+  }
+  unsigned threads = std::max(1u, std::min(kMaxPrefetchThreads, std::thread::hardware_concurrency()));
+  m_prefetcher = std::make_unique<CrcPrefetcher>(std::move(jobs), threads, kPrefetchLookahead);
+  m_replacedPaths.clear();
   Notify(NM_REPAIR_FILE_COUNT, static_cast<platform::WParam>(count), 0);
   for (int i = 1; i <= count; ++i) {
     int32_t result = RepairEntry(m_entries[static_cast<size_t>(i - 1)], i);
-    if (result != 0) return result;
+    if (result != 0) {
+      m_prefetcher.reset();
+      return result;
+    }
   }
+  m_prefetcher.reset();
   Notify(NM_REPAIR_FILE_STEP, 4, count);
 
   std::string installedList = m_strTargetFolder + kListName;
@@ -72,7 +90,9 @@ int32_t ProcedureRepair::Run() {
 int32_t ProcedureRepair::RepairEntry(const RepairFileInfo& entry, int index) {
   Notify(NM_REPAIR_FILE_STEP, 1, index);
   NotifyText(NM_REPAIR_FILE_NAME, entry.m_strPath);
+  const size_t job = static_cast<size_t>(index - 1);
   if (m_bMarkedOnly && entry.m_nFlag == 0) {
+    m_prefetcher->Pass(job);
     Notify(NM_REPAIR_FILE_STEP, 3, index);
     return 0;
   }
@@ -82,25 +102,26 @@ int32_t ProcedureRepair::RepairEntry(const RepairFileInfo& entry, int index) {
   int32_t size = FileSizeOf(localPath);
   if (size == entry.m_nSize) {
     bool good = size == 0;
-    std::string crc;
-    if (!good) good = RvChecksum_CRC::Instance()->MakeFileHex(localPath, crc) && crc == entry.m_strCrc;
+    if (!good) {
+      std::string crc;
+      bool known = m_prefetcher->Take(job, &crc) && m_replacedPaths.count(localPath) == 0;
+      if (!known) known = RvChecksum_CRC::Instance()->MakeFileHex(localPath, crc);
+      good = known && crc == entry.m_strCrc;
+    }
     if (good) {
       Notify(NM_REPAIR_FILE_STEP, 3, index);
       return 0;
     }
   }
 
+  m_prefetcher->Pass(job);
   size_t sep = LastPathSeparator(entry.m_strPath);
   std::string name = sep == std::string::npos ? entry.m_strPath : entry.m_strPath.substr(sep + 1);
   std::string downloadPath = m_strDownloadFolder + "\\" + name;
   Notify(NM_REPAIR_FILE_STEP, 2, index);
-  bool fetched = false;
-  for (int attempt = 0; attempt < kAttempts && !fetched; ++attempt) {
-    if (!DownloadFromAnyBase(m_strListVersion + "\\" + entry.m_strPath, false, downloadPath)) continue;
-    std::string md5;
-    fetched = RvChecksum_MD5::Instance()->MakeFileHex(downloadPath, md5) && md5 == entry.m_strMd5;
-    if (!fetched) WriteLaunchLog("FILE =%s, Line =%d,DownFile Md5 Warning  ", kSource, 185);
-  }
+  std::vector<std::string> urls;
+  for (const BaseUrls& base : m_bases) urls.push_back(base.folderPrefix + m_strListVersion + "\\" + entry.m_strPath);
+  bool fetched = DownloadVerified(urls, downloadPath, entry.m_strMd5, kSource, 0, 185);
   if (!fetched) return kDownFile;
 
   MakeDirsForPath(localPath, true);
@@ -113,6 +134,7 @@ int32_t ProcedureRepair::RepairEntry(const RepairFileInfo& entry, int index) {
   }
   Notify(NM_REPAIR_FILE_STEP, 4, index);
   platform::DeleteFile(downloadPath);
+  m_replacedPaths.insert(localPath);
   ++m_nReplaced;
   return 0;
 }

@@ -1,9 +1,12 @@
 // The repair run: make a folder equal to a published file list (launcher self-patch, game repair).
 #pragma once
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "Procedure/CrcPrefetcher.h"
 #include "Procedure/ProcedureBase.h"
 #include "Procedure/ServerLayout.h"
 #include "patch/PatchRecords.h"
@@ -28,6 +31,7 @@ class ProcedureRepair : public ProcedureBase {
   // The version-file and folder suffixes below every base (e.g. "\\GameVersion\\version").
   ProcedureRepair(ProcedureHost* host, const char* versionSuffix, const char* prefixSuffix)
       : ProcedureBase(host), m_versionSuffix(versionSuffix), m_prefixSuffix(prefixSuffix) {}
+  ~ProcedureRepair() override;
   int32_t Run() override;
   virtual void SetMarkedOnly(bool markedOnly) { m_bMarkedOnly = markedOnly; }
 
@@ -57,4 +61,8 @@ class ProcedureRepair : public ProcedureBase {
   int32_t m_nReplaced = 0;
   bool m_bMarkedOnly = false;
   std::vector<RepairFileInfo> m_entries;
+  // During a run: CRC-32 texts computed ahead, and the local paths replaced so far (a text
+  // computed before its file was replaced is not used).
+  std::unique_ptr<CrcPrefetcher> m_prefetcher;
+  std::set<std::string> m_replacedPaths;
 };

@@ -252,6 +252,18 @@ TEST_F(PatchEngineTest, StepsOfDeletionsOnlyAndStepsWithoutChanges) {
   EXPECT_NE(error.find("no file differs"), std::string::npos);
 }
 
+TEST_F(PatchEngineTest, DescriptionWithoutPackagesFailsAtTheFinalCleanUp) {
+  // Such a step cannot make the client name its new version; it fails rather than loop.
+  Publish();
+  EditDescription("PackageNum=", "PackageNum=0\r\nOld=");
+  const Tree before = patchtest::ReadTree(dir / "game");
+  std::vector<Notification> notes;
+  EXPECT_EQ(Apply(&notes), CP_USER_MISSING);
+  EXPECT_NE(Log().find("Analysis Error,DeleteDir error  Path =TempUpdata\\"), std::string::npos) << Log();
+  EXPECT_TRUE(patchtest::ReadTree(dir / "game") == before);
+  EXPECT_EQ(patchtest::Positions(notes), (std::vector<std::string>{"total=0", "total=0"}));
+}
+
 TEST_F(PatchEngineTest, InstallPageUnpacksEveryPackageIntoTheGameRoot) {
   patchtest::WriteTree(dir / "v2", patchtest::Version2());
   PublishOptions options;

@@ -160,7 +160,23 @@ TEST_F(InstallPatch, ARunningClientIsClosedOnlyWithTheUsersConsent) {
   SetMessageBoxHandler(nullptr);
 }
 
+// The event names the log service received, in order of arrival.
+std::vector<std::string> EventNames(const HttpTestServer& server) {
+  std::vector<std::string> names;
+  const std::vector<std::string> known = {"LE_InstallWithMode", "LE_StartCPInstall", "LE_InstallSuccess",
+                                          "LE_GameCheckUpdate", "LE_StartGamePatch", "LE_GamePatchVersion",
+                                          "LE_GamePatchNoNeed"};
+  for (const HttpRequestRecord& r : server.RequestsFor("/qm-bi-log-service/UploadHttpServlet")) {
+    for (const std::string& name : known) {
+      if (r.body.find(name) != std::string::npos) names.push_back(name);
+    }
+  }
+  return names;
+}
+
 TEST_F(InstallPatch, ConsoleUpdaterInstallsAndPatchesFromAShell) {
+  server_.SetPostReply("/qm-bi-log-service/UploadHttpServlet", {200, "0"});
+  ::setenv("QM_EVENT_LOG_BASE", server_.BaseUrl().c_str(), 1);
   PublishRelease("1.0", Release("1.0"));
   std::string qmupdate = "\"" + BinDir() + "/qmupdate\" ";
   std::string output;
@@ -176,6 +192,15 @@ TEST_F(InstallPatch, ConsoleUpdaterInstallsAndPatchesFromAShell) {
   EXPECT_EQ(code, 17) << output;
   EXPECT_NE(output.find("target version: 1.1"), std::string::npos) << output;
   EXPECT_EQ(DiffAgainstRelease("1.1"), "");
+  ::unsetenv("QM_EVENT_LOG_BASE");
+
+  std::vector<std::string> events = EventNames(server_);
+  std::vector<std::string> install(events.begin(), events.begin() + std::min<size_t>(3, events.size()));
+  std::sort(install.begin(), install.end());  // the start report travels on a thread of its own
+  EXPECT_EQ(install, (std::vector<std::string>{"LE_InstallSuccess", "LE_InstallWithMode", "LE_StartCPInstall"}));
+  EXPECT_EQ(std::vector<std::string>(events.begin() + std::min<size_t>(3, events.size()), events.end()),
+            (std::vector<std::string>{"LE_GameCheckUpdate", "LE_GamePatchVersion", "LE_StartGamePatch",
+                                      "LE_GamePatchVersion", "LE_GamePatchNoNeed"}));
 }
 
 }  // namespace

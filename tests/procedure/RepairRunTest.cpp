@@ -177,3 +177,42 @@ TEST_F(RepairRun, TooLittleDiskSpaceShowsTheMessageAndFetchesNothing) {
 
 }  // namespace
 }  // namespace qmtest
+
+#include "Procedure/ProcedureTexts.h"
+#include "common/controls/MessageBoxHook.h"
+#include "platform/process.h"
+
+namespace qmtest {
+namespace {
+
+TEST_F(RepairRun, StartsAreRefusedWhileAWorkerStillTransfers) {
+  PublishList("LauncherVersion", "Launcher_", "1.1", {{"a.txt", "a"}});
+  server_.SetBehaviour("/GH/PCOB/LauncherVersion/version", HttpPathBehaviour::StallAfter(0, 1500));
+  ASSERT_TRUE(manager_->StartSelfPatch());
+  // The worker's notifications need this thread's loop until its first request is out.
+  ASSERT_TRUE(platform::RunMessageLoopUntil([&] { return !server_.Requests().empty(); }, 5000));
+  EXPECT_FALSE(manager_->StartSelfPatch());
+  EXPECT_FALSE(manager_->StartGameRepair(Base()));
+  EXPECT_FALSE(manager_->StartGamePatch(Base()));
+  ASSERT_TRUE(RunUntil(NM_LAUNCHER_SELF_PATCH_DONE));
+  EXPECT_EQ(window_->Messages({NM_LAUNCHER_SELF_PATCH_START, NM_GAME_REPAIR_START, NM_GAME_PATCH_START}),
+            std::vector<uint32_t>{NM_LAUNCHER_SELF_PATCH_START});
+}
+
+TEST_F(RepairRun, ARepairIsNotStartedWhenTheUserKeepsTheClientRunning) {
+  std::filesystem::create_directories(scratch_ / "running");
+  ASSERT_EQ(std::system(("cp /bin/sleep '" + scratch_ / "running/Gearhollow.exe'").c_str()), 0);
+  platform::ProcessId client = 0;
+  ASSERT_TRUE(platform::StartProcess("Gearhollow.exe 30", scratch_ / "running", &client));
+  SetMessageBoxHandler([](const std::u16string&, const std::u16string&, platform::WindowHandle, int) { return 2; });
+  EXPECT_FALSE(manager_->StartGameRepair(Base()));
+  SetMessageBoxHandler(nullptr);
+  EXPECT_FALSE(manager_->WorkerAlive());
+  EXPECT_TRUE(window_->all().empty());
+  EXPECT_TRUE(platform::ProcessIsRunning(client));
+  platform::TerminateProcess(client);
+  platform::WaitProcess(client, 5000);
+}
+
+}  // namespace
+}  // namespace qmtest

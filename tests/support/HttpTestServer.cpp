@@ -149,7 +149,11 @@ struct HttpTestServer::State {
     {
       std::lock_guard<std::mutex> lock(mutex);
       auto it = behaviours.find(req.path);
-      if (it != behaviours.end()) how = it->second;
+      if (it != behaviours.end()) {
+        how = it->second;
+        // A status limited to a number of answers serves the file afterwards.
+        if (it->second.statusTimes > 0 && --it->second.statusTimes == 0) it->second.status = 0;
+      }
     }
     if (!how.redirectTo.empty()) {
       res.set_redirect(how.redirectTo, 302);

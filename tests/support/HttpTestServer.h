@@ -43,6 +43,7 @@ struct HttpReply {
 // How the server answers GETs of one path. The default answers the file as it is.
 struct HttpPathBehaviour {
   int status = 0;               // non-zero: answer this status with errorBody instead of the file
+  int statusTimes = 0;          // > 0: answer the status only this many times, then the file
   std::string errorBody;        // body of such an answer
   std::string redirectTo;       // non-empty: answer 302 with this Location (a path or a URL)
   bool omitLength = false;      // no Content-Length: the body ends when the connection closes

@@ -48,12 +48,12 @@ bool Exists(const std::string& osPath) { return fs::exists(osPath); }
 
 std::string BinDir() {
   const char* d = std::getenv("QM_BIN_DIR");
-  return d ? d : "";
+  return d ? d : QM_TEST_BIN_DIR;
 }
 
 std::string SourceDir() {
   const char* d = std::getenv("QM_SOURCE_DIR");
-  return d ? d : "";
+  return d ? d : QM_TEST_SOURCE_DIR;
 }
 
 }  // namespace qmtest

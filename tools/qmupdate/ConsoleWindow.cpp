@@ -116,6 +116,7 @@ platform::LResult ConsoleWindow::Handle(uint32_t message, platform::WParam w, pl
   std::string line = Describe(message, w, l);
   if (!line.empty()) std::fprintf(m_out, "%s\n", line.c_str());
   std::fflush(m_out);
+  if (onNotification) onNotification(message, w, l);
   if (IsFinal(message)) m_final = message;
   return 0;
 }

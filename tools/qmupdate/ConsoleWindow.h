@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "platform/message_window.h"
@@ -11,6 +12,8 @@
 class ConsoleWindow {
  public:
   explicit ConsoleWindow(FILE* out);
+  // Called for every notification after it was printed (the console reports its events here).
+  std::function<void(uint32_t, platform::WParam, platform::LParam)> onNotification;
   ~ConsoleWindow();
   platform::WindowHandle handle() const { return m_hWnd; }
   // The final notification of the procedure that ran, 0 while none arrived.

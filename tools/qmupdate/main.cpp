@@ -6,6 +6,8 @@
 #include <string>
 
 #include "Procedure/ProcedureManager.h"
+#include "common/telemetry/EventReport.h"
+#include "tools/qmupdate/ConsoleEvents.h"
 #include "Procedure/ProcedureTexts.h"
 #include "common/controls/MessageBoxHook.h"
 #include "launcher/app/LauncherConfig.h"
@@ -28,6 +30,8 @@ const char kUsage[] =
     "  repair     make the game root equal to the published game file list\n"
     "  --base URL first server base (default: launcher.ini, then the built-in update server)\n"
     "  --yes      answer every question with OK (otherwise questions are asked here)\n"
+    "Events are reported to the event log service as the launcher reports them (the environment\n"
+    "variable QM_EVENT_LOG_BASE replaces the built-in service address).\n"
     "Exit status: the procedure's result code (see the launcher's documentation), 64 for usage\n"
     "errors, 65 when the procedure could not be started.\n";
 
@@ -73,7 +77,21 @@ int main(int argc, char** argv) {
     return AskOnTerminal(caption, text);
   });
 
+  ConsoleOperation operation = ConsoleOperation::kSelfPatch;
+  if (command == "install") operation = ConsoleOperation::kInstall;
+  if (command == "patch") operation = ConsoleOperation::kPatch;
+  if (command == "repair") operation = ConsoleOperation::kRepair;
+  ConsoleEvents events(operation, [](const char* name, const std::u16string& parameter, bool waits) {
+    if (waits) {
+      ReportEvent(platform::Utf8ToUtf16(name), parameter);
+    } else {
+      ReportEventAsync(platform::Utf8ToUtf16(name), parameter);
+    }
+  });
   ConsoleWindow window(stdout);
+  window.onNotification = [&events](uint32_t m, platform::WParam w, platform::LParam l) {
+    events.OnNotification(m, w, l);
+  };
   ProcedureManager manager;
   manager.Init(window.handle());
   bool started = false;
@@ -95,5 +113,6 @@ int main(int argc, char** argv) {
     return 65;
   }
   platform::RunMessageLoopUntil([&] { return !manager.WorkerAlive(); });
+  WaitForPendingReports(5000);
   return manager.LastResult();
 }
