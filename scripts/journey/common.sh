@@ -13,7 +13,6 @@ say() { printf '[journey %(%H:%M:%S)T] %s\n' -1 "$*"; }
 
 fail() {
   say "FAILED: $*"
-  journey_failed=1
   exit 1
 }
 
