@@ -97,9 +97,11 @@ int main(int argc, char** argv) {
     ProcedureManager manager;
     manager.Init(window);
     manager.StartGameRepair(base);
-    platform::RunMessageLoopUntil([&] { return final != 0 && !manager.WorkerAlive(); });
+    platform::RunMessageLoopUntil([&] { return !manager.WorkerAlive(); });
     platform::DestroyMessageWindow(window);
-    if (final != NM_GAME_REPAIR_NONEED) std::fprintf(stderr, "repair ended with notification %u\n", final);
+    if (final != NM_GAME_REPAIR_NONEED) {
+      std::fprintf(stderr, "repair ended with result %d, notification %u\n", manager.LastResult(), final);
+    }
   };
   auto rhash = [&] {
     std::string output;
