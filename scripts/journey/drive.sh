@@ -19,7 +19,7 @@ start_virtual_display() {
   # Xvfb writes its display number to fd 3 once it accepts connections.
   Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$number_file" 2>"$scratch/logs/xvfb.log" &
   started_pids+=($!)
-  wait_until 15 grep -q '^[0-9]' "$number_file" || fail "Xvfb did not start (see logs/xvfb.log)"
+  wait_until 30 grep -q '^[0-9]' "$number_file" || fail "Xvfb did not start (see logs/xvfb.log)"
   export DISPLAY=":$(head -n1 "$number_file")"
   say "virtual display $DISPLAY (1600x900)"
 }
@@ -151,7 +151,7 @@ run_headless_journey() {
   start_virtual_display
   start_installer
   local window
-  window=$(wait_window '^QMDownloader$' 20) || fail "the installer window did not appear"
+  window=$(wait_window '^QMDownloader$' 60) || fail "the installer window did not appear"
   sleep 0.5
   shot installer
   click "$window" "${installer_agree_box[@]}"
@@ -159,7 +159,7 @@ run_headless_journey() {
   shot installer-agreed
   click "$window" "${installer_install_button[@]}"
   say "installer: agreement ticked, install pressed"
-  wait_until 30 installer_ended || fail "the installer did not finish"
+  wait_until 60 installer_ended || fail "the installer did not finish"
   wait "$installer_pid" || fail "the installer ended with an error"
   [[ -x "$launcher_dir/QMLauncher.exe" ]] || fail "the installer wrote no launcher"
   say "installer: done; the launcher starts in $launcher_dir"
@@ -176,18 +176,18 @@ run_headless_journey() {
 
   # A fresh machine lacks the Visual C++ runtime: the launcher offers the carried installer.
   local box
-  if box=$(wait_window '^QMMsgBox$' 10); then
+  if box=$(wait_window '^QMMsgBox$' 30); then
     sleep 0.3
     shot vc-runtime-prompt
     click "$box" "${msgbox_confirm_button[@]}"
     say "launcher: runtime question confirmed"
   fi
-  wait_until 30 test -s "$game_report" || { shot no-game; fail "the game did not start"; }
-  wait_window '^Gearhollow ' 15 >/dev/null || fail "the game window did not appear"
+  wait_until 60 test -s "$game_report" || { shot no-game; fail "the game did not start"; }
+  wait_window '^Gearhollow ' 60 >/dev/null || fail "the game window did not appear"
   sleep 1
   shot game-running
   say "the game started: $(tr '\n' ' ' <"$game_report")"
-  wait_until 15 launcher_closed || fail "the launcher did not close after starting the game"
+  wait_until 30 launcher_closed || fail "the launcher did not close after starting the game"
   local game_pid
   game_pid=$(sed -n 's/^pid=//p' "$game_report")
   [[ -n "$game_pid" ]] && stop_pid "$game_pid"

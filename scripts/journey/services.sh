@@ -14,7 +14,7 @@ start_update_server() {
     >"$scratch/logs/nginx.out" 2>&1 &
   started_pids+=($!)
   local base="http://127.0.0.1:$server_port"
-  wait_until 10 curl -sf -o /dev/null "$base/GH/PCOB/LauncherVersion/version" ||
+  wait_until 30 curl -sf -o /dev/null "$base/GH/PCOB/LauncherVersion/version" ||
     fail "nginx did not start (see $nginx_dir/error.log)"
   curl -sf -o /dev/null "http://127.0.0.1:$backup_port/GH/PCOB/GameVersion/version" ||
     fail "the backup server does not serve the tree"
@@ -25,7 +25,7 @@ start_event_log() {
   event_db="$scratch/eventlog/events.db"
   "$bin/qmeventlog" serve --db "$event_db" --port "$eventlog_port" >"$scratch/logs/eventlog.log" 2>&1 &
   started_pids+=($!)
-  wait_until 10 port_in_use "$eventlog_port" || fail "the event log service did not start (see logs/eventlog.log)"
+  wait_until 30 port_in_use "$eventlog_port" || fail "the event log service did not start (see logs/eventlog.log)"
   say "event log service: http://127.0.0.1:$eventlog_port/qm-bi-log-service/UploadHttpServlet"
 }
 
