@@ -1,37 +1,16 @@
-// The controls' tests: an isolated home, configuration and temporary folder as for every test
-// program, Qt's offscreen platform, and one QApplication for the whole run.
+// The controls' tests: an isolated environment as for every test program, Qt's offscreen
+// platform, and one QApplication for the whole run.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
+
+#include "support/IsolatedEnvironment.h"
 
 int main(int argc, char** argv) {
-  std::string base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-  std::string pattern = base + "/qmtest-XXXXXX";
-  char* root = ::mkdtemp(pattern.data());
-  if (root) {
-    std::string r = root;
-    for (const char* sub : {"/home", "/home/.config", "/tmp", "/runtime"}) std::filesystem::create_directories(r + sub);
-    ::setenv("HOME", (r + "/home").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (r + "/home/.config").c_str(), 1);
-    ::setenv("TMPDIR", (r + "/tmp").c_str(), 1);
-    ::setenv("XDG_DESKTOP_DIR", (r + "/home/Desktop").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (r + "/runtime").c_str(), 1);
-    std::filesystem::permissions(r + "/runtime", std::filesystem::perms::owner_all);
-  }
+  qmtest::IsolatedEnvironment environment;
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::testing::InitGoogleTest(&argc, argv);
-  int result = 0;
-  {
-    QApplication app(argc, argv);
-    result = RUN_ALL_TESTS();
-  }
-  if (root) {
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
-  return result;
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
 }
