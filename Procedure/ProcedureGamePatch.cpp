@@ -6,7 +6,7 @@
 #include "Procedure/PackageList.h"
 #include "Procedure/ProcedureTexts.h"
 #include "common/controls/MessageBoxHook.h"
-#include "Procedure/SafeRelativePath.h"
+#include "patch/PackagePath.h"
 #include "launcher/app/FileHelpers.h"
 #include "launcher/app/LaunchLog.h"
 #include "launcher/app/ProcessHelpers.h"
@@ -198,7 +198,7 @@ int32_t ProcedureGamePatch::FetchPackage(const PatchStep& step, const std::strin
     WriteLaunchLog("FILE=%s,LINE=%d ,vTemp.size()", kSource, 341);
     return kDownPatchFile;
   }
-  if (!IsSafeRelativePath(entry.name)) {
+  if (!IsContainedRelativePath(entry.name)) {
     WriteLaunchLog("FILE=%s,LINE=%d ,unsafe package name %s", kSource, __LINE__, entry.name.c_str());
     return kDownPatchFile;
   }

@@ -6,7 +6,7 @@
 #include "launcher/app/LaunchLog.h"
 #include "launcher/ui/Notifications.h"
 #include "Procedure/PackageList.h"
-#include "Procedure/SafeRelativePath.h"
+#include "patch/PackagePath.h"
 #include "patch/RvPatchUser.h"
 
 namespace {
@@ -91,7 +91,7 @@ int32_t ProcedureInstall::FetchPackage(int index, const std::string& version, co
     return kFetchEntry;
   }
   // A package name is a file name inside the install folder, never a path out of it.
-  if (!IsSafeRelativePath(entry.name)) {
+  if (!IsContainedRelativePath(entry.name)) {
     WriteLaunchLog("FILE=%s,LINE=%d ,unsafe package name %s", kSource, __LINE__, entry.name.c_str());
     return kFetchEntry;
   }

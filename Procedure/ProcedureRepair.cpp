@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "Procedure/CrcPrefetcher.h"
-#include "Procedure/SafeRelativePath.h"
+#include "patch/PackagePath.h"
 #include "launcher/app/FileHelpers.h"
 #include "launcher/app/LaunchLog.h"
 #include "launcher/ui/Notifications.h"
@@ -148,7 +148,7 @@ bool ProcedureRepair::LoadLists() {
   // A list naming a path outside the target folder is refused as a whole: nothing may be fetched
   // to, or deleted from, outside the folder.
   for (const RepairFileInfo& entry : fresh.GetFileList()) {
-    if (!IsSafeRelativePath(entry.m_strPath)) {
+    if (!IsContainedRelativePath(entry.m_strPath)) {
       WriteLaunchLog("FILE=%s,LINE=%d ,unsafe path in file list: %s", kSource, __LINE__, entry.m_strPath.c_str());
       return false;
     }
@@ -168,7 +168,7 @@ bool ProcedureRepair::LoadLists() {
                       std::back_inserter(obsolete), PathLess);
   for (const RepairFileInfo& entry : obsolete) {
     // An installed list is local data too: never delete outside the target folder.
-    if (!IsSafeRelativePath(entry.m_strPath)) continue;
+    if (!IsContainedRelativePath(entry.m_strPath)) continue;
     platform::DeleteFile(m_strTargetFolder + entry.m_strPath);
   }
   m_entries = fresh.GetFileList();
