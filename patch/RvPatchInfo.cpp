@@ -2,7 +2,7 @@
 
 #include "launcher/app/LaunchLog.h"
 #include "patch/InfoCrypt.h"
-#include "patch/ProfileSnapshot.h"
+#include "platform/profile_snapshot.h"
 #include "patch/RuntimeText.h"
 
 namespace {
@@ -15,7 +15,7 @@ std::string Field(const std::vector<std::string>& fields, size_t i) { return i <
 // Indexes 0 .. count-1 are read, but never beyond the last key the section really holds: a
 // count far larger than the description (a damaged or hostile file) would otherwise make
 // millions of empty records. The trailing indexes dropped had no key and would be empty.
-int BoundedCount(const ProfileSnapshot& ini, int count, const std::string& section, const std::string& prefix,
+int BoundedCount(const platform::ProfileSnapshot& ini, int count, const std::string& section, const std::string& prefix,
                  const std::string& path) {
   if (count <= 0) return 0;
   int bound = ini.HighestIndexedKey(section, prefix) + 1;
@@ -64,7 +64,7 @@ int RvPatchInfo::Input(const std::string& path, bool withFiles) {
   MakeInfoKey(key);
   if (!UnCyptInfoFile(key, path)) return 0;
 
-  ProfileSnapshot ini;
+  platform::ProfileSnapshot ini;
   ini.Load(path);  // a file that cannot be read gives the defaults, as the profile functions do
   m_strVersionOld = ini.GetString("PatchVersion", "VersionOld", "", kValueBuffer);
   m_strVersionNew = ini.GetString("PatchVersion", "VersionNew", "", kValueBuffer);

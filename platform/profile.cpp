@@ -1,11 +1,13 @@
 #include "platform/profile.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <optional>
+#include <cstdio>
 #include <vector>
 
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/profile_snapshot.h"
 
 namespace platform {
 namespace {
@@ -69,24 +71,6 @@ bool KeyValueOf(const std::string& line, std::string* key, std::string* value) {
   return true;
 }
 
-std::optional<std::string> Lookup(const IniText& ini, const std::string& section, const std::string& key) {
-  bool inSection = false;
-  for (const std::string& line : ini.lines) {
-    if (auto s = SectionOf(line)) {
-      inSection = EqualNoCase(*s, Trim(section));
-      continue;
-    }
-    std::string k, v;
-    if (inSection && KeyValueOf(line, &k, &v) && EqualNoCase(k, Trim(key))) {
-      if (v.size() >= 2 && ((v.front() == '"' && v.back() == '"') || (v.front() == '\'' && v.back() == '\''))) {
-        v = v.substr(1, v.size() - 2);
-      }
-      return v;
-    }
-  }
-  return std::nullopt;
-}
-
 void Store(IniText* ini, const std::string& section, const std::string& key, const std::string& value) {
   std::string sectionName = Trim(section), keyName = Trim(key);
   bool inSection = false;
@@ -142,24 +126,6 @@ std::string JoinLines(const IniText& ini) {
   return out;
 }
 
-int ParseLeadingInt(const std::string& v) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < v.size() && (v[i] == '-' || v[i] == '+')) negative = v[i++] == '-';
-  long long n = 0;
-  for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) {
-    n = n * 10 + (v[i] - '0');
-    if (n > 0xFFFFFFFFLL) n = 0xFFFFFFFFLL;
-  }
-  return static_cast<int>(static_cast<unsigned int>(negative ? -n : n));
-}
-
-std::string Truncate(std::string v, size_t bufferSize) {
-  if (bufferSize == 0) return std::string();
-  if (v.size() > bufferSize - 1) v.resize(bufferSize - 1);
-  return v;
-}
-
 // Wide files: UTF-16LE with a byte-order mark, or code page 936 without; handled internally as UTF-8.
 bool ReadWide(const std::u16string& file, std::string* utf8) {
   std::string raw;
@@ -190,17 +156,15 @@ bool WriteWide(const std::u16string& file, const std::string& utf8) {
 
 std::string GetProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
                              const std::string& file, size_t bufferSize) {
-  std::string content;
-  if (!ReadAll(file, &content)) return Truncate(defaultValue, bufferSize);
-  auto v = Lookup(SplitLines(content), section, key);
-  return Truncate(v ? *v : defaultValue, bufferSize);
+  ProfileSnapshot snapshot;
+  snapshot.Load(file);
+  return snapshot.GetString(section, key, defaultValue, bufferSize);
 }
 
 int GetProfileInt(const std::string& section, const std::string& key, int defaultValue, const std::string& file) {
-  std::string content;
-  if (!ReadAll(file, &content)) return defaultValue;
-  auto v = Lookup(SplitLines(content), section, key);
-  return v ? ParseLeadingInt(*v) : defaultValue;
+  ProfileSnapshot snapshot;
+  if (!snapshot.Load(file)) return defaultValue;
+  return snapshot.GetInt(section, key, defaultValue);
 }
 
 bool WriteProfileString(const std::string& section, const std::string& key, const std::string& value,
@@ -215,10 +179,11 @@ bool WriteProfileString(const std::string& section, const std::string& key, cons
 std::u16string GetProfileStringW(const std::u16string& section, const std::u16string& key,
                                  const std::u16string& defaultValue, const std::u16string& file, size_t bufferSize) {
   std::string content;
-  std::u16string value = defaultValue;
-  if (ReadWide(file, &content)) {
-    if (auto v = Lookup(SplitLines(content), Utf16ToUtf8(section), Utf16ToUtf8(key))) value = Utf8ToUtf16(*v);
-  }
+  ProfileSnapshot snapshot;
+  if (ReadWide(file, &content)) snapshot.LoadText(content);
+  // The snapshot answers in UTF-8 here; the buffer counts UTF-16 units.
+  std::u16string value =
+      Utf8ToUtf16(snapshot.GetString(Utf16ToUtf8(section), Utf16ToUtf8(key), Utf16ToUtf8(defaultValue), SIZE_MAX));
   if (bufferSize == 0) return std::u16string();
   if (value.size() > bufferSize - 1) value.resize(bufferSize - 1);
   return value;
@@ -228,8 +193,9 @@ int GetProfileIntW(const std::u16string& section, const std::u16string& key, int
                    const std::u16string& file) {
   std::string content;
   if (!ReadWide(file, &content)) return defaultValue;
-  auto v = Lookup(SplitLines(content), Utf16ToUtf8(section), Utf16ToUtf8(key));
-  return v ? ParseLeadingInt(*v) : defaultValue;
+  ProfileSnapshot snapshot;
+  snapshot.LoadText(content);
+  return snapshot.GetInt(Utf16ToUtf8(section), Utf16ToUtf8(key), defaultValue);
 }
 
 bool WriteProfileStringW(const std::u16string& section, const std::u16string& key, const std::u16string& value,

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "patch/InfoCrypt.h"
-#include "patch/ProfileSnapshot.h"
+#include "platform/profile_snapshot.h"
 #include "patch/RuntimeText.h"
 #include "patch/RvPatchInfo.h"
 #include "patch/RvVersionRepairInfo.h"
@@ -58,7 +58,7 @@ TEST(ProfileSnapshot, AnswersLikeTheProfileFunctions) {
                     "[broken\r\n"
                     "=empty key\r\n"
                     "neg=-12\r\n");
-  ProfileSnapshot snapshot;
+  platform::ProfileSnapshot snapshot;
   ASSERT_TRUE(snapshot.Load(path));
   const std::pair<const char*, const char*> queries[] = {
       {"PatchVersion", "VersionOld"}, {"patchversion", "VERSIONNEW"}, {"PatchVersion", "; Quoted"},

@@ -1,9 +1,10 @@
-#include "patch/ProfileSnapshot.h"
+#include "platform/profile_snapshot.h"
 
 #include <cstdio>
 
 #include "platform/files.h"
 
+namespace platform {
 namespace {
 
 // The profile functions trim only these four.
@@ -52,7 +53,12 @@ bool ProfileSnapshot::Load(const std::string& path) {
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) content.append(chunk, n);
   std::fclose(f);
+  LoadText(content);
+  return true;
+}
 
+void ProfileSnapshot::LoadText(const std::string& content) {
+  m_sections.clear();
   std::unordered_map<std::string, std::string>* current = nullptr;
   size_t start = 0;
   while (start < content.size()) {
@@ -73,7 +79,6 @@ bool ProfileSnapshot::Load(const std::string& path) {
     if (equals == std::string::npos) continue;
     current->emplace(Fold(Trim(line.substr(0, equals))), Unquote(Trim(line.substr(equals + 1))));
   }
-  return true;
 }
 
 const std::string* ProfileSnapshot::Find(const std::string& section, const std::string& key) const {
@@ -113,3 +118,5 @@ int ProfileSnapshot::HighestIndexedKey(const std::string& section, const std::st
   }
   return highest;
 }
+
+}  // namespace platform

@@ -1,17 +1,22 @@
 // A private-profile INI file read once, answering lookups exactly as the platform's profile
 // functions would on the same file (names without regard to ASCII case, first key wins, blanks
 // trimmed, one pair of quotes removed, ";" comment lines, results cut to the buffer size less
-// one). A patch description of thousands of files is parsed once instead of once per key.
+// one). A patch description of thousands of files is parsed once instead of once per key; the
+// profile functions themselves read through it.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <unordered_map>
 
+namespace platform {
+
 class ProfileSnapshot {
  public:
   // False when the file cannot be read; lookups then give their defaults.
   bool Load(const std::string& path);
+  // Parses INI text already in memory.
+  void LoadText(const std::string& content);
 
   std::string GetString(const std::string& section, const std::string& key, const std::string& defaultValue,
                         size_t bufferSize) const;
@@ -27,3 +32,5 @@ class ProfileSnapshot {
   // Folded section name -> folded key -> value of the key's first appearance.
   std::unordered_map<std::string, std::unordered_map<std::string, std::string>> m_sections;
 };
+
+}  // namespace platform
