@@ -62,7 +62,10 @@ int32_t ProcedureRepair::Run() {
     bool examined = !(m_bMarkedOnly && entry.m_nFlag == 0);
     jobs.push_back({examined ? m_strTargetFolder + entry.m_strPath : std::string(), entry.m_nSize});
   }
-  unsigned threads = std::max(1u, std::min(kMaxPrefetchThreads, std::thread::hardware_concurrency()));
+  // One core stays with the run's own thread and the window it notifies for every file: on a
+  // two-core machine that is faster than checksumming on both.
+  unsigned cores = std::thread::hardware_concurrency();
+  unsigned threads = std::max(1u, std::min(kMaxPrefetchThreads, cores > 1 ? cores - 1 : 1u));
   m_prefetcher = std::make_unique<CrcPrefetcher>(std::move(jobs), threads, kPrefetchLookahead);
   m_replacedPaths.clear();
   Notify(NM_REPAIR_FILE_COUNT, static_cast<platform::WParam>(count), 0);
