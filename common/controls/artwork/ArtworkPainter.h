@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainterPath>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <map>
@@ -30,6 +31,13 @@ const QColor kText(0xd6, 0xd2, 0xcc);
 struct PictureSet {
   std::map<int, QImage> bitmaps;
 };
+
+// Sizes both programs share: the window and the message box's buttons.
+inline const QSize kWindow(1280, 720);
+inline const QSize kBoxButton(143, 46);
+
+// Texts in these sources are UTF-8.
+inline QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 QString CjkFamily();
 QFont CaptionFont(int pixelSize, int weight);

@@ -9,14 +9,10 @@
 namespace artwork {
 namespace {
 
-const QSize kWindow(1280, 720);
 const QSize kTitleButton(56, 40);
 const QSize kInstallButton(206, 64);
 const QSize kTick(17, 17);
 const QSize kFolderButton(76, 26);
-const QSize kBoxButton(143, 46);
-
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // The common upper part of both views: forge light, gears, sparks and the centred title.
 void PaintScene(QPainter& p) {

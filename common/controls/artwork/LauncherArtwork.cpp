@@ -10,14 +10,10 @@
 namespace artwork {
 namespace {
 
-const QSize kWindow(1280, 720);
-const QSize kBoxButton(143, 46);
 const QSize kStartButton(240, 84);
 const QSize kCloseButton(56, 40);
 const QSize kSideButton(48, 44);
 const QSize kQrPicture(210, 250);
-
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // The window's silhouette: a rounded body inset by a white margin.
 QPainterPath WindowShape() {
