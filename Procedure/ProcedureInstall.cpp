@@ -16,11 +16,7 @@ const char kSource[] = "Procedure\\ProcedureInstall";
 int32_t ProcedureInstall::Run() {
   WriteLaunchLog("Start Install Game Page!");
   MakeDirsForPath(m_strLocalVersionPath, true);
-  bool gotVersion = false;
-  for (const BaseUrls& base : m_bases) {
-    if ((gotVersion = Download(base.versionUrl, m_strLocalVersionPath))) break;
-  }
-  if (!gotVersion) return kDownVersion;
+  if (!DownloadFromAny(VersionFileUrls(m_bases), m_strLocalVersionPath)) return kDownVersion;
   std::string version;
   if (!ReadVersionFile(m_strLocalVersionPath, &version)) return kReadVersion;
   NotifyText(NM_VERSION_NEW, version);
@@ -31,11 +27,7 @@ int32_t ProcedureInstall::Run() {
   std::snprintf(name, sizeof name, "intallinfo_%s.ini", version.c_str());
   std::string descriptionPath = folder + "\\" + name;
   if (!MakeDirsForPath(descriptionPath, true)) return kCreateDir;
-  bool gotDescription = false;
-  for (const BaseUrls& base : m_bases) {
-    if ((gotDescription = Download(base.folderPrefix + version + "\\" + name, descriptionPath))) break;
-  }
-  if (!gotDescription) {
+  if (!DownloadFromAny(FolderFileUrls(m_bases, version + "\\" + name), descriptionPath)) {
     WriteLaunchLog("FILE=%s,LINE=%d ,DownloadFile", kSource, 91);
     return kDownIni;
   }
@@ -99,9 +91,7 @@ int32_t ProcedureInstall::FetchPackage(int index, const std::string& version, co
   if (!HasMd5(localPath, entry.md5)) {
     // Sent also without a window: the send then has no receiver.
     Notify(NM_GAME_INSTALL_DOWNLOAD_BEGIN);
-    std::vector<std::string> urls;
-    for (const BaseUrls& base : m_bases) urls.push_back(base.folderPrefix + version + "\\" + entry.name);
-    if (!DownloadVerified(urls, localPath, entry.md5, kSource, 194, 206)) {
+    if (!DownloadVerified(FolderFileUrls(m_bases, version + "\\" + entry.name), localPath, entry.md5, kSource, 194, 206)) {
       WriteLaunchLog("FILE =%s, Line =%d,PRO_GAME_PATCH_DOWNLOAD_ERROR  ", kSource, 210);
       return kDownPage;
     }

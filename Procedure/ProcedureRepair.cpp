@@ -36,23 +36,14 @@ void ProcedureRepair::SetLayout(const std::string& localVersionPath, const std::
   m_strUpdateVerLocalUnCypt = platform::TempFolder() + "\\" + "GameInfo.ini.UnCypt";
 }
 
-bool ProcedureRepair::DownloadFromAnyBase(const std::string& relative, bool versionFile,
-                                          const std::string& localPath) {
-  for (const BaseUrls& base : m_bases) {
-    std::string url = versionFile ? base.versionUrl : base.folderPrefix + relative;
-    if (Download(url, localPath)) return true;
-  }
-  return false;
-}
-
 int32_t ProcedureRepair::Run() {
   WriteLaunchLog("start repair!");
   m_nReplaced = 0;
   MakeDirsForPath(m_strLocalVersionPath, true);
-  if (!DownloadFromAnyBase(std::string(), true, m_strLocalVersionPath)) return kDownVersion;
+  if (!DownloadFromAny(VersionFileUrls(m_bases), m_strLocalVersionPath)) return kDownVersion;
   std::string version;
   if (!ReadVersionFile(m_strLocalVersionPath, &version)) return kReadVersion;
-  if (!DownloadFromAnyBase(version + "\\" + kListName, false, m_strLocalListPath)) return kDownGameInfo;
+  if (!DownloadFromAny(FolderFileUrls(m_bases, version + "\\" + kListName), m_strLocalListPath)) return kDownGameInfo;
   if (!LoadLists()) return kCmpGameInfo;
   if (!MakeDirsForPath(m_strDownloadFolder, false)) return kCreateDir;
 
@@ -122,9 +113,7 @@ int32_t ProcedureRepair::RepairEntry(const RepairFileInfo& entry, int index) {
   std::string name = sep == std::string::npos ? entry.m_strPath : entry.m_strPath.substr(sep + 1);
   std::string downloadPath = m_strDownloadFolder + "\\" + name;
   Notify(NM_REPAIR_FILE_STEP, 2, index);
-  std::vector<std::string> urls;
-  for (const BaseUrls& base : m_bases) urls.push_back(base.folderPrefix + m_strListVersion + "\\" + entry.m_strPath);
-  bool fetched = DownloadVerified(urls, downloadPath, entry.m_strMd5, kSource, 0, 185);
+  bool fetched = DownloadVerified(FolderFileUrls(m_bases, m_strListVersion + "\\" + entry.m_strPath), downloadPath, entry.m_strMd5, kSource, 0, 185);
   if (!fetched) return kDownFile;
 
   MakeDirsForPath(localPath, true);

@@ -45,7 +45,6 @@ class ProcedureRepair : public ProcedureBase {
   }
 
  private:
-  bool DownloadFromAnyBase(const std::string& relative, bool versionFile, const std::string& localPath);
   bool LoadLists();
   int32_t RepairEntry(const RepairFileInfo& entry, int index);
 
