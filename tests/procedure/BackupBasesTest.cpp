@@ -97,7 +97,8 @@ TEST_P(BackupBases, InstallTakesEveryFileFromTheFirstBaseThatHasIt) {
   PublishRelease("1.0", ReleaseFiles("1.0"));
   ServeOnlyFromTheDeliverer();
   ASSERT_TRUE(manager_->StartGameInstall(Base()));
-  ASSERT_TRUE(RunUntil(NM_GAME_INSTALL_DONE, 60000));
+  ASSERT_TRUE(RunUntil(0, 60000));
+  EXPECT_EQ(window_->all().back().message, NM_GAME_INSTALL_DONE);
   EXPECT_EQ(DiffAgainstRelease("1.0"), "");
   // The version file, the description and at least one package.
   ExpectEveryFileCameFromTheDeliverer(3);
@@ -109,7 +110,8 @@ TEST_P(BackupBases, PatchTakesEveryFileFromTheFirstBaseThatHasIt) {
   InstallReleaseByCopy("1.0");
   ServeOnlyFromTheDeliverer();
   ASSERT_TRUE(manager_->StartGamePatch(Base()));
-  ASSERT_TRUE(RunUntil(NM_GAME_PATCH_DONE, 60000));
+  ASSERT_TRUE(RunUntil(0, 60000));
+  EXPECT_EQ(window_->all().back().message, NM_GAME_PATCH_DONE);
   EXPECT_EQ(DiffAgainstRelease("1.1"), "");
   // The patch history, the step's description and at least one package.
   ExpectEveryFileCameFromTheDeliverer(3);

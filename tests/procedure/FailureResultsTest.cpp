@@ -132,7 +132,7 @@ TEST_P(PatchFailure, EndsWithItsResultAndLeavesTheClientAlone) {
   server_.SetFile(step + "p0.zip", kPackage);
 
   ASSERT_TRUE(manager_->StartGamePatch(Base()));
-  ASSERT_TRUE(RunUntil(c.notification));
+  ASSERT_TRUE(RunUntil(0));
   ExpectEnd(c.result, c.notification, std::string(c.logLine));
   EXPECT_EQ(CountEndingWith(server_, "/AutoPatch/AutoPatch.ini"), c.historyRequests);
   EXPECT_EQ(CountEndingWith(server_, "/patchinfo_1.0_1.1.ini"), c.descriptionRequests);
@@ -201,7 +201,7 @@ TEST_P(InstallFailure, EndsWithItsResultAndInstallsNothing) {
   };
 
   ASSERT_TRUE(manager_->StartGameInstall(Base()));
-  ASSERT_TRUE(RunUntil(c.notification));
+  ASSERT_TRUE(RunUntil(0));
   ExpectEnd(c.result, c.notification, std::string(c.logLine));
   int64_t told = -1;
   for (const Notification& n : window_->all()) {
