@@ -9,7 +9,9 @@ target_sources(qm_patch PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MarkerContainer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RvPatcher_xdelta.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RvPatchUser.cpp)
-target_link_libraries(qm_patch PUBLIC qm_launcher_app qm_platform qm_build_config PkgConfig::ZZIP PkgConfig::LZMA)
+# The engine tells the window about a missing delta tool through the Qt-free message box entry.
+target_link_libraries(qm_patch PUBLIC qm_launcher_app qm_platform qm_build_config qm_message_box_hook
+  PkgConfig::ZZIP PkgConfig::LZMA)
 
 # The publishing side of the formats (zip writing, LZMA containers), for the publisher tool,
 # tests and benches; the launcher does not link it.
