@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "build_config.h"
-#include "launcher/app/FileHelpers.h"
-#include "launcher/app/LaunchLog.h"
+#include "common/base/FileHelpers.h"
+#include "common/base/LaunchLog.h"
 #include "patch/MarkerContainer.h"
 #include "platform/files.h"
 #include "platform/path.h"

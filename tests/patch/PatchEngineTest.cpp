@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "PatchFixture.h"
-#include "launcher/ui/Notifications.h"
+#include "common/notifications/Notifications.h"
 #include "patch/PatchStepBuilder.h"
-#include "patch/RvChecksum.h"
+#include "patch/checksum/RvChecksum.h"
 #include "patch/ZipPackageWriter.h"
 #include "platform/codepage.h"
 #include "support/ScratchDir.h"

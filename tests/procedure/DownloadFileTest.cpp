@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "ProcedureFixture.h"
-#include "launcher/ui/Notifications.h"
+#include "common/notifications/Notifications.h"
 
 namespace qmtest {
 namespace {
