@@ -4,12 +4,12 @@
 #include <map>
 #include <vector>
 
-#include "launcher/app/FileHelpers.h"
+#include "common/base/FileHelpers.h"
 #include "patch/InfoCrypt.h"
 #include "patch/PatchRecords.h"
 #include "patch/PublishFolder.h"
 #include "patch/PublishPayload.h"
-#include "patch/RvChecksum.h"
+#include "patch/checksum/RvChecksum.h"
 #include "patch/RvPatcher_xdelta.h"
 #include "patch/RvVersionRepairInfo.h"
 #include "patch/ZipPackageWriter.h"

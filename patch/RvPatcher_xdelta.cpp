@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "launcher/app/FileHelpers.h"
-#include "launcher/app/LaunchLog.h"
+#include "common/base/FileHelpers.h"
+#include "common/base/LaunchLog.h"
 #include "patch/MarkerContainer.h"
 #include "platform/files.h"
 #include "platform/path.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "build_config.h"
-#include "launcher/app/LauncherConfig.h"
+#include "common/base/LauncherConfig.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/registry.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "PatchFixture.h"
-#include "common/controls/MessageBoxHook.h"
-#include "launcher/ui/Notifications.h"
+#include "common/base/MessageBoxHook.h"
+#include "common/notifications/Notifications.h"
 #include "patch/PatchStepBuilder.h"
-#include "patch/RvChecksum.h"
+#include "patch/checksum/RvChecksum.h"
 #include "patch/RvPatcher_xdelta.h"
 #include "patch/ZipPackageWriter.h"
 #include "platform/codepage.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "launcher/app/TextHelpers.h"
+#include "common/base/TextHelpers.h"
 #include "patch/InfoCrypt.h"
-#include "patch/RvChecksum.h"
+#include "patch/checksum/RvChecksum.h"
 #include "patch/RvVersionRepairInfo.h"
 #include "platform/codepage.h"
 #include "platform/path.h"

@@ -9,8 +9,8 @@
 #include "ProcedureFixture.h"
 #include "Procedure/ProcedureGameInstall.h"
 #include "Procedure/ProcedureGamePatch.h"
-#include "launcher/ui/Notifications.h"
-#include "launcher/ui/ProcedureResults.h"
+#include "common/notifications/Notifications.h"
+#include "common/notifications/ProcedureResults.h"
 
 namespace qmtest {
 namespace {

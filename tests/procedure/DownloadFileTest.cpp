@@ -8,7 +8,7 @@
 
 #include "ProcedureFixture.h"
 #include "download/CAutoDownload.h"
-#include "launcher/ui/Notifications.h"
+#include "common/notifications/Notifications.h"
 
 namespace qmtest {
 namespace {

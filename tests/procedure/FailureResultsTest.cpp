@@ -8,10 +8,10 @@
 #include "ProcedureFixture.h"
 #include "Procedure/ProcedureGameInstall.h"
 #include "Procedure/ProcedureGamePatch.h"
-#include "launcher/ui/Notifications.h"
-#include "launcher/ui/ProcedureResults.h"
+#include "common/notifications/Notifications.h"
+#include "common/notifications/ProcedureResults.h"
 #include "patch/InfoCrypt.h"
-#include "patch/RvChecksum.h"
+#include "patch/checksum/RvChecksum.h"
 
 namespace qmtest {
 namespace {

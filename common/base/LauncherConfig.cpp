@@ -1,11 +1,11 @@
-#include "launcher/app/LauncherConfig.h"
+#include "common/base/LauncherConfig.h"
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "build_config.h"
-#include "launcher/app/TextHelpers.h"
+#include "common/base/TextHelpers.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
