@@ -151,7 +151,7 @@ const char kInstallDescription[] = "[Packages]\r\nPackageNum=1\r\nPackage0=p0.zi
 
 struct InstallCase {
   const char* name;
-  const char* description;
+  const char* description;  // nullptr: on no base
   bool enciphered;                 // the description is published enciphered
   const char* rewriteBeforeFetch;  // non-null: the local description becomes this between count and fetch
   int32_t result;
@@ -163,6 +163,7 @@ struct InstallCase {
 void PrintTo(const InstallCase& c, std::ostream* os) { *os << c.name; }
 
 const InstallCase kInstallCases[] = {
+    {"DescriptionOnNoBase", nullptr, false, nullptr, 5, NM_GAME_INSTALL_FAIL_DOWN_INI, "LINE=91 ,DownloadFile", -1},
     {"PackageEntryOfThreeFields", "[Packages]\r\nPackageNum=1\r\nPackage0=p0.zip,0,{SIZE}\r\n", false, nullptr, 6,
      NM_GAME_INSTALL_FAIL_GET_FILESIZE, "LINE=118 ,vTemp.size()", -1},
     {"PackageEntryMissingWhenCounting", "[Packages]\r\nPackageNum=2\r\nPackage0=p0.zip,0,{SIZE},{MD5}\r\n", false,
@@ -184,14 +185,16 @@ TEST_P(InstallFailure, EndsWithItsResultAndInstallsNothing) {
   const InstallCase& c = GetParam();
   const std::string page = "/GH/PCOB/InstallVersion/InstallPage_1.0/";
   server_.SetFile("/GH/PCOB/InstallVersion/version", "1.0\r\n");
-  std::string description = Fill(c.description);
-  if (c.enciphered) {
-    unsigned char key[kInfoKeySize];
-    MakeInfoKey(key);
-    std::string plain = description;
-    ASSERT_TRUE(EncipherInfoText(key, plain, &description));
+  if (c.description) {
+    std::string description = Fill(c.description);
+    if (c.enciphered) {
+      unsigned char key[kInfoKeySize];
+      MakeInfoKey(key);
+      std::string plain = description;
+      ASSERT_TRUE(EncipherInfoText(key, plain, &description));
+    }
+    server_.SetFile(page + "intallinfo_1.0.ini", description);
   }
-  server_.SetFile(page + "intallinfo_1.0.ini", description);
   server_.SetFile(page + "p0.zip", kPackage);
   // The window handles the package count while the run waits between the count and the fetch.
   window_->onNotification = [&](const Notification& n) {
