@@ -16,8 +16,11 @@ shot_count=0
 
 start_virtual_display() {
   local number_file="$scratch/logs/xvfb.display"
-  # Xvfb writes its display number to fd 3 once it accepts connections.
-  Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$number_file" 2>"$scratch/logs/xvfb.log" &
+  # Xvfb writes its display number to fd 3 once it accepts connections. Without -noreset it
+  # starts anew whenever its last client leaves and refuses connections meanwhile: the launcher's
+  # restarted window could not connect now and then.
+  Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -noreset \
+    3>"$number_file" 2>"$scratch/logs/xvfb.log" &
   started_pids+=($!)
   wait_until 30 grep -q '^[0-9]' "$number_file" || fail "Xvfb did not start (see logs/xvfb.log)"
   export DISPLAY=":$(head -n1 "$number_file")"
