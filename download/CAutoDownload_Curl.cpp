@@ -70,8 +70,12 @@ bool CAutoDownload_Curl::Start(const char* url, const char* localPath, platform:
   ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CAutoDownload_Curl::ProgressFunction) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this) == CURLE_OK;
-  ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 30L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
+  ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedTime) == CURLE_OK;
+  ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedLimit) == CURLE_OK;
+  if (m_limits.connectTimeout > 0) {
+    ok = ok && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, m_limits.connectTimeout) == CURLE_OK;
+  }
+  if (m_limits.timeout > 0) ok = ok && curl_easy_setopt(curl, CURLOPT_TIMEOUT, m_limits.timeout) == CURLE_OK;
   if (!ok) {
     CloseTransfer();
     ChangeState(DOWNLOAD_STATE_START_FAILED);

@@ -13,10 +13,23 @@
 
 #include "download/CAutoDownload.h"
 
+// When libcurl gives a transfer up: below lowSpeedLimit bytes per second for lowSpeedTime
+// seconds (a stalled server), or after the time-outs in seconds, where 0 leaves libcurl's own.
+struct CurlTransferLimits {
+  long lowSpeedLimit = 1;
+  long lowSpeedTime = 30;
+  long connectTimeout = 0;
+  long timeout = 0;
+};
+
 class CAutoDownload_Curl : public CAutoDownload {
  public:
   CAutoDownload_Curl();
   ~CAutoDownload_Curl() override;
+
+  // For the transfers started afterwards.
+  void SetTransferLimits(const CurlTransferLimits& limits) { m_limits = limits; }
+  const CurlTransferLimits& TransferLimits() const { return m_limits; }
 
   int GetKind() override { return DOWNLOAD_KIND_CURL; }
   uint32_t GetState() override;
@@ -45,6 +58,7 @@ class CAutoDownload_Curl : public CAutoDownload {
   bool PlaceTempFile(int* error);
   void EndRun(uint32_t finalState);
 
+  CurlTransferLimits m_limits;
   std::string m_strTempFile;
   FILE* m_pTempFile = nullptr;
   void* m_hCurl = nullptr;  // CURL*
