@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "platform/codepage.h"
-#include "platform/path.h"
 
 namespace platform {
 namespace {
@@ -68,8 +67,6 @@ std::string CurrentDirectory() {
   if (!getcwd(buf, sizeof buf)) return ".";
   return Utf8ToCp936(buf);
 }
-
-bool SetCurrentDirectory(const std::string& systemPath) { return chdir(NativePath(systemPath).c_str()) == 0; }
 
 std::string OwnExecutablePath() {
   char buf[4096];

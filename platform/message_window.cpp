@@ -98,14 +98,6 @@ WindowHandle CreateMessageWindow(const std::string& className, WindowProc proc) 
   return handle;
 }
 
-bool SetWindowProc(WindowHandle window, WindowProc proc) {
-  std::lock_guard<std::mutex> lock(g_windowsMutex);
-  auto it = g_windows.find(window);
-  if (it == g_windows.end()) return false;
-  it->second.proc = std::make_shared<WindowProc>(std::move(proc));
-  return true;
-}
-
 bool DestroyMessageWindow(WindowHandle window) {
   std::lock_guard<std::mutex> lock(g_windowsMutex);
   return g_windows.erase(window) > 0;

@@ -19,8 +19,6 @@ using WindowProc = std::function<LResult(uint32_t message, WParam wParam, LParam
 
 // Creates an invisible window owned by the calling thread.
 WindowHandle CreateMessageWindow(const std::string& className, WindowProc proc);
-// Replaces the handler of a window (for a window whose owner object is attached later).
-bool SetWindowProc(WindowHandle window, WindowProc proc);
 bool DestroyMessageWindow(WindowHandle window);
 bool IsWindow(WindowHandle window);
 // The first window of the class, or 0.

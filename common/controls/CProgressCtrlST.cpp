@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "common/controls/Bitmaps.h"
-
 CProgressCtrlST::CProgressCtrlST(QWidget* parent) : QProgressBar(parent) {
   setTextVisible(false);
   QProgressBar::setRange(low_, high_);
@@ -45,7 +43,7 @@ int CProgressCtrlST::SetBitmap(const QPixmap& fill) {
   return 0;
 }
 
-int CProgressCtrlST::SetBitmap(int bitmapId) { return SetBitmap(LoadBitmap(bitmapId)); }
+int CProgressCtrlST::SetBitmap(BitmapSet set, int bitmapId) { return SetBitmap(LoadBitmap(set, bitmapId)); }
 
 void CProgressCtrlST::SetBackgroundColour(const QColor& colour) {
   background_ = colour;
@@ -54,11 +52,6 @@ void CProgressCtrlST::SetBackgroundColour(const QColor& colour) {
 
 void CProgressCtrlST::SetBorder(bool border) {
   border_ = border;
-  update();
-}
-
-void CProgressCtrlST::SetCaption(const QString& caption) {
-  caption_ = caption;
   update();
 }
 
@@ -104,9 +97,5 @@ void CProgressCtrlST::paintEvent(QPaintEvent* event) {
     // Tiles start at the inner area's top-left corner.
     QPoint offset = fill.topLeft() - InnerRect().topLeft();
     painter.drawTiledPixmap(fill, fill_, QPoint(offset.x() % fill_.width(), offset.y() % fill_.height()));
-  }
-  if (!caption_.isEmpty()) {
-    painter.setPen(Qt::white);
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, caption_);
   }
 }

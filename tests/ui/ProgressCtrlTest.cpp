@@ -107,9 +107,9 @@ TEST(ProgressCtrl, PictureWithoutSizeIsDropped) {
   EXPECT_TRUE(bar.HasBitmap());
   EXPECT_EQ(bar.SetBitmap(QPixmap()), 1);
   EXPECT_FALSE(bar.HasBitmap());
-  EXPECT_EQ(bar.SetBitmap(9999), 1);
+  EXPECT_EQ(bar.SetBitmap(BitmapSet::Launcher, 9999), 1);
   EXPECT_NO_FATAL_FAILURE(bar.grab());  // paints as a plain progress bar
-  EXPECT_EQ(bar.SetBitmap(131), 0);
+  EXPECT_EQ(bar.SetBitmap(BitmapSet::Launcher, 131), 0);
 }
 
 }  // namespace
