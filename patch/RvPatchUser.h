@@ -47,7 +47,6 @@ class RvPatchUser {
 
   const std::string& GetVersionOld() const { return m_strVersionOld; }
   const std::string& GetVersionNew() const { return m_strVersionNew; }
-  bool UsedDelta() const { return m_bUserXdel; }
 
  private:
   void Notify(uint32_t message, platform::WParam wParam, platform::LParam lParam);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/codepage.h"
+#include "platform/path.h"
 
 namespace platform {
 namespace {

@@ -50,22 +50,12 @@ void CProgressCtrlST::SetBackgroundColour(const QColor& colour) {
   update();
 }
 
-void CProgressCtrlST::SetBorder(bool border) {
-  border_ = border;
-  update();
-}
-
 int CProgressCtrlST::Percent() const {
   long long done = std::llabs(static_cast<long long>(low_)) + position_;
   return static_cast<int>(std::min<long long>(done * 100 / range_, INT32_MAX));
 }
 
-QRect CProgressCtrlST::InnerRect() const {
-  QRect inner = rect();
-  if (border_) inner.adjust(1, 1, -1, -1);
-  inner.adjust(1, 1, -1, -1);
-  return inner;
-}
+QRect CProgressCtrlST::InnerRect() const { return rect().adjusted(1, 1, -1, -1); }
 
 QRect CProgressCtrlST::FillRect() const {
   QRect inner = InnerRect();
@@ -88,10 +78,6 @@ void CProgressCtrlST::paintEvent(QPaintEvent* event) {
   }
   QPainter painter(this);
   painter.fillRect(rect(), background_);
-  if (border_) {
-    painter.setPen(Qt::black);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-  }
   QRect fill = FillRect();
   if (!fill.isEmpty()) {
     // Tiles start at the inner area's top-left corner.

@@ -27,7 +27,6 @@ class CProgressCtrlST : public QProgressBar {
   int Low() const { return low_; }
   int High() const { return high_; }
   int Range() const { return range_; }
-  int Step() const { return step_; }
 
   // The fill picture, tiled from the filled part's top-left corner. Returns 0, or 1 when the
   // picture's size cannot be read (a null picture), in which case no fill picture is kept.
@@ -38,8 +37,6 @@ class CProgressCtrlST : public QProgressBar {
 
   // Background under the fill; RGB(62,60,58) unless changed (the installer uses black).
   void SetBackgroundColour(const QColor& colour);
-  // One-pixel black frame inside the client area.
-  void SetBorder(bool border);
 
   // Done percentage: integer part of (|low| + position) * 100 / range. With the launcher's
   // range 1 to 100 the bar is full from position 98 on.
@@ -60,5 +57,4 @@ class CProgressCtrlST : public QProgressBar {
   int position_ = 0;
   QPixmap fill_;
   QColor background_{62, 60, 58};
-  bool border_ = false;
 };

@@ -26,10 +26,6 @@ class CxSkinButton : public QAbstractButton {
   void SetPictures(const QPixmap& normal, const QPixmap& pressed, const QPixmap& hover, const QPixmap& disabled,
                    const QImage& mask);
 
-  // The command sent on a click (the control id of the button).
-  int CommandId() const { return commandId_; }
-  void SetCommandId(int commandId) { commandId_ = commandId; }
-
   QSize PictureSize() const { return normal_.size(); }
   bool HasShape() const { return !maskImage_.isNull(); }
   // True when the mask cuts the whole button away.
