@@ -44,10 +44,7 @@ class ProcedureGamePatch : public ProcedureBase {
   }
   bool ParseVersionNow();
   bool BuildChain();
-  int32_t CloseRunningClient();
   int32_t ApplyStep(const PatchStep& step);
-  int32_t FetchPackage(const PatchStep& step, const std::string& folder, const std::string& descriptionPath, int index,
-                       double* done);
 
   std::vector<PatchStep> m_chain;
   std::map<std::string, PatchStep> m_steps;

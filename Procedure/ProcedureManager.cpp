@@ -1,9 +1,10 @@
 #include "Procedure/ProcedureManager.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 
+#include "Procedure/ClientCloser.h"
+#include "Procedure/FetchPolicy.h"
 #include "Procedure/ProcedureGameInstall.h"
 #include "Procedure/ProcedureGamePatch.h"
 #include "Procedure/ProcedureGameRepair.h"
@@ -17,7 +18,6 @@
 #include "download/FormatSizeText.h"
 #include "common/base/FileHelpers.h"
 #include "common/base/LaunchLog.h"
-#include "common/base/ProcessHelpers.h"
 #include "common/base/TextHelpers.h"
 #include "common/notifications/Notifications.h"
 #include "common/notifications/ProcedureResults.h"
@@ -31,8 +31,6 @@ const char kSource[] = "Procedure\\ProcedureManager";
 const char kConfigPath[] = ".\\launcher.ini";
 const char kCommandWindowClass[] = "DOWNLOAD_CMD_WINDOW_CLASS";
 constexpr uint64_t kMinimumFreeBytes = 2147483648ULL;
-constexpr int kAttemptsPerPass = 3;
-constexpr int kPasses = 2;
 
 thread_local std::atomic<bool>* t_finishingFlag = nullptr;
 
@@ -149,14 +147,7 @@ bool ProcedureManager::StartGameInstall(const std::string& url) {
 
 bool ProcedureManager::StartGameRepair(const std::string& url) {
   if (WorkerBusy()) return false;
-  platform::ProcessId client = OpenProcessByName("Gearhollow.exe");
-  if (client) {
-    if (ShowMessageBox(kCloseClientQuestion, kPromptCaption, m_hMainWnd) != kBoxConfirm) return false;
-    if (!platform::TerminateProcess(client)) {
-      WriteLaunchLog("FILE=%s,LINE=%d ,TerminateProcess Error,  errorcode =%d  ", kSource, 813, errno);
-      return false;
-    }
-  }
+  if (!CloseRunningClient(m_hMainWnd, kSource, 813)) return false;
   m_procedures[PROCEDURE_ID_GAME_REPAIR]->SetUrl(url);
   return StartWorker(m_procedures[PROCEDURE_ID_GAME_REPAIR]);
 }
@@ -224,8 +215,8 @@ bool ProcedureManager::DownloadFile(const std::string& url, const std::string& l
   std::snprintf(rand, sizeof rand, "?rand=%lu", static_cast<unsigned long>(platform::TickCount()));
   std::string requestUrl = ToForwardSlashes(url) + rand;
   std::string encodedUrl = UrlEncodeFileName(requestUrl);
-  for (int pass = 0; pass < kPasses; ++pass) {
-    for (int attempt = 0; attempt < kAttemptsPerPass; ++attempt) {
+  for (int pass = 0; pass < kTransferPasses; ++pass) {
+    for (int attempt = 0; attempt < kTransfersPerPass; ++attempt) {
       WriteLaunchLog("start file download: %s %s <-- %s ", m_bTransferLabelCurl ? "Curl" : "Ant", localPath.c_str(),
                      requestUrl.c_str());
       // Without libcurl's global initialisation there is no downloader: every attempt fails.

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The starter's retries wait for a local file, not for a server: the running copy of an earlier
+// launcher may still hold it for a moment after its process ended. So they pause between tries,
+// unlike the immediate download attempts of the procedures.
 constexpr int kRetryPauses = 20;
 constexpr uint32_t kRetryPauseMs = 100;
 
