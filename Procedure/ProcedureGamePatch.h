@@ -7,6 +7,7 @@
 
 #include "Procedure/ProcedureBase.h"
 #include "Procedure/ServerLayout.h"
+#include "common/notifications/ProcedureResults.h"
 
 class ProcedureGamePatch : public ProcedureBase {
  public:
@@ -30,7 +31,7 @@ class ProcedureGamePatch : public ProcedureBase {
   };
 
   using ProcedureBase::ProcedureBase;
-  int32_t GetId() override { return 3; }
+  int32_t GetId() override { return PROCEDURE_ID_GAME_PATCH; }
   void Init(platform::WindowHandle mainWindow, const std::string& configPath, platform::Event* stopEvent) override;
   int32_t Run() override;
   void SetUrl(std::string url) override { SetBaseUrl(0, url); }

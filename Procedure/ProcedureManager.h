@@ -48,8 +48,6 @@ class ProcedureManager : public ProcedureHost {
   // Answers the free space available to the caller on the disk of a path; tests replace it.
   using DiskSpaceQuery = std::function<bool(const std::string& path, uint64_t* available)>;
   void SetDiskSpaceQuery(DiskSpaceQuery query) { m_diskSpaceQuery = std::move(query); }
-  // How long the teardown waits for running workers after signalling the stop event.
-  void SetTeardownWait(uint32_t milliseconds) { m_teardownWaitMs = milliseconds; }
 
   ProcedureBase* GetProcedure(int32_t id);
   CAutoDownload* HttpDownloader() { return m_pHttpDownloader; }
@@ -84,6 +82,7 @@ class ProcedureManager : public ProcedureHost {
   std::mutex m_workersMutex;
   std::vector<std::shared_ptr<Worker>> m_workers;  // the last one is the current worker
   DiskSpaceQuery m_diskSpaceQuery;
+  // How long the teardown waits for running workers after signalling the stop event.
   uint32_t m_teardownWaitMs = 10000;
   std::atomic<int32_t> m_lastResult{-1};
 };

@@ -44,7 +44,6 @@ class CAutoDownload_Curl : public CAutoDownload {
 
   // "temp_d/~Rv.temp." and the destination's file name without its folder and last extension.
   static std::string TempFileNameFor(const std::string& localPath);
-  const std::string& TempFileName() const { return m_strTempFile; }
 
  private:
   static size_t WriteBlock(char* data, size_t size, size_t count, void* stream);

@@ -48,7 +48,6 @@ class RvPatchUser {
 
   const std::string& GetVersionOld() const { return m_strVersionOld; }
   const std::string& GetVersionNew() const { return m_strVersionNew; }
-  bool UsedDelta() const { return m_bUserXdel; }
 
  private:
   // Where a described file with relative path p lives while a step is applied: unpacked from its

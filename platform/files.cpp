@@ -76,11 +76,6 @@ int64_t FileSize(const std::string& path) {
   return static_cast<int64_t>(st.st_size);
 }
 
-bool IsReadOnly(const std::string& path) {
-  struct stat st;
-  return StatPath(path, &st) && (st.st_mode & S_IWUSR) == 0;
-}
-
 bool SetReadOnly(const std::string& path, bool readOnly) {
   struct stat st;
   if (!StatPath(path, &st)) return false;

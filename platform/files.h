@@ -15,7 +15,6 @@ bool IsRegularFile(const std::string& path);
 int64_t FileSize(const std::string& path);
 
 // The read-only attribute is the owner's write permission.
-bool IsReadOnly(const std::string& path);
 bool SetReadOnly(const std::string& path, bool readOnly);
 
 // Creates one folder; false when it exists already or its parent is missing.

@@ -69,8 +69,6 @@ std::string CurrentDirectory() {
   return Utf8ToCp936(buf);
 }
 
-bool SetCurrentDirectory(const std::string& systemPath) { return chdir(NativePath(systemPath).c_str()) == 0; }
-
 std::string OwnExecutablePath() {
   char buf[4096];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);

@@ -167,28 +167,6 @@ int GetProfileInt(const std::string& section, const std::string& key, int defaul
   return snapshot.GetInt(section, key, defaultValue);
 }
 
-bool WriteProfileString(const std::string& section, const std::string& key, const std::string& value,
-                        const std::string& file) {
-  std::string content;
-  ReadAll(file, &content);
-  IniText ini = SplitLines(content);
-  Store(&ini, section, key, value);
-  return WriteAll(file, JoinLines(ini));
-}
-
-std::u16string GetProfileStringW(const std::u16string& section, const std::u16string& key,
-                                 const std::u16string& defaultValue, const std::u16string& file, size_t bufferSize) {
-  std::string content;
-  ProfileSnapshot snapshot;
-  if (ReadWide(file, &content)) snapshot.LoadText(content);
-  // The snapshot answers in UTF-8 here; the buffer counts UTF-16 units.
-  std::u16string value =
-      Utf8ToUtf16(snapshot.GetString(Utf16ToUtf8(section), Utf16ToUtf8(key), Utf16ToUtf8(defaultValue), SIZE_MAX));
-  if (bufferSize == 0) return std::u16string();
-  if (value.size() > bufferSize - 1) value.resize(bufferSize - 1);
-  return value;
-}
-
 int GetProfileIntW(const std::u16string& section, const std::u16string& key, int defaultValue,
                    const std::u16string& file) {
   std::string content;
