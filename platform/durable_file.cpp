@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/file_descriptor.h"
 #include "platform/path.h"
@@ -37,12 +38,6 @@ bool SyncFolderOf(const std::string& nativePath) {
   FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir) return false;
   return ::fsync(dir.get()) == 0 || errno == EINVAL;
-}
-
-// The last two steps of every placement: the synced file takes the target's name, and the
-// folder holding that name is synced.
-bool RenameIntoPlace(const std::string& nativeFrom, const std::string& nativeTarget) {
-  return ::rename(nativeFrom.c_str(), nativeTarget.c_str()) == 0 && SyncFolderOf(nativeTarget);
 }
 
 }  // namespace
@@ -80,11 +75,15 @@ bool FilePlacement::Finish() {
   }
   bool ok = std::fflush(file_.get()) == 0 && ::fsync(::fileno(file_.get())) == 0;
   ok = file_.Close() && ok;
-  ok = ok && RenameIntoPlace(temp_, target_);
-  if (!ok) Abandon();
+  if (!ok || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    Abandon();
+    return false;
+  }
+  // The new content has the target's name; what is left is to make the name last.
+  const std::string target = std::move(target_);
   temp_.clear();
   target_.clear();
-  return ok;
+  return SyncFolderOf(target);
 }
 
 void FilePlacement::Abandon() {
@@ -113,7 +112,7 @@ bool MoveFileIntoPlace(const std::string& from, const std::string& target) {
   if (!TargetAcceptsPlacement(nativeTarget)) return false;
   FileDescriptor file(::open(nativeFrom.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file || ::fsync(file.get()) != 0 || !file.Close()) return false;
-  return RenameIntoPlace(nativeFrom, nativeTarget);
+  return ::rename(nativeFrom.c_str(), nativeTarget.c_str()) == 0 && SyncFolderOf(nativeTarget);
 }
 
 }  // namespace platform
