@@ -1,7 +1,7 @@
 // The HTTP downloader over libcurl's easy interface. A download runs to completion on the
 // thread that calls Run. The body is staged in "temp_d/~Rv.temp.<name>" (relative to the
 // current directory, whose "temp_d" folder the caller creates), checked against the length the
-// server announced and then copied over the destination.
+// server announced and then moved (or, on another file system, copied) over the destination.
 //
 // libcurl's global initialisation is held by the owner of the downloader (CurlGlobal.h).
 #pragma once
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "download/CAutoDownload.h"
+#include "platform/file_handle.h"
 
 // When libcurl gives a transfer up: below lowSpeedLimit bytes per second for lowSpeedTime
 // seconds (a stalled server), or after the time-outs in seconds, where 0 leaves libcurl's own.
@@ -59,7 +60,7 @@ class CAutoDownload_Curl : public CAutoDownload {
 
   CurlTransferLimits m_limits;
   std::string m_strTempFile;
-  FILE* m_pTempFile = nullptr;
+  platform::FileHandle m_hTempFile;
   void* m_hCurl = nullptr;  // CURL*
   std::atomic<bool> m_bInRun{false};
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/durable_file.h"
 #include "platform/files.h"
 #include "platform/profile_snapshot.h"
 
@@ -98,26 +99,18 @@ void Store(IniText* ini, const std::string& section, const std::string& key, con
 }
 
 bool ReadAll(const std::string& file, std::string* content) {
-  FILE* f = OpenFile(file, "rb");
+  FileHandle f = OpenFile(file, "rb");
   if (!f) return false;
   char buf[8192];
   size_t n;
   content->clear();
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content->append(buf, n);
-  std::fclose(f);
+  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) content->append(buf, n);
   return true;
 }
 
 bool WriteAll(const std::string& file, const std::string& content) {
-  // Write beside the file and rename it into place so that a reader never sees half a file.
-  std::string temp = file + ".qmtmp~";
-  FILE* f = OpenFile(temp, "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok && MoveFile(temp, file, true)) return true;
-  DeleteFile(temp);
-  return false;
+  // A reader never sees half a file, and a crash never leaves one.
+  return PlaceFile(file, content.data(), content.size());
 }
 
 std::string JoinLines(const IniText& ini) {
