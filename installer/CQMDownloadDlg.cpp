@@ -36,13 +36,13 @@ QString PickFolder(QWidget* owner) {
 
 CQMDownloadDlg::CQMDownloadDlg(const CarriedResources* resources, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint),
-      resources_(resources),
-      drag_(this),
-      folderPicker_(PickFolder) {
+      m_resources(resources),
+      m_drag(this),
+      m_folderPicker(PickFolder) {
   setWindowTitle(QStringLiteral("QMDownloader"));
   setWindowIcon(LoadAppIcon());
-  background_ = LoadBitmap(BitmapSet::Installer, kChoiceBackground);
-  setFixedSize(background_.isNull() ? QSize(1280, 720) : background_.size());
+  m_background = LoadBitmap(BitmapSet::Installer, kChoiceBackground);
+  setFixedSize(m_background.isNull() ? QSize(1280, 720) : m_background.size());
 
   AddButton(kIdMinimise, 1145, 0, 135, 136, 135, 135, 134);
   AddButton(kIdClose, 1210, 0, 132, 133, 132, 132, 131);
@@ -64,7 +64,7 @@ CQMDownloadDlg::CQMDownloadDlg(const CarriedResources* resources, QWidget* paren
   progress->SetBackgroundColour(Qt::black);
   progress->SetBitmap(LoadBitmap(BitmapSet::Installer, 157));
   progress->SetRange(0, 100);
-  controls_[kIdProgress] = progress;
+  m_controls[kIdProgress] = progress;
 
   ShowInstallRoot(kDefaultInstallRoot);
   ApplyInstallingMode(false);
@@ -79,7 +79,7 @@ CxSkinButton* CQMDownloadDlg::AddButton(int id, int x, int y, int normal, int pr
   button->move(x, y);
   button->setFocusPolicy(Qt::NoFocus);
   connect(button, &CxSkinButton::Command, this, &CQMDownloadDlg::OnCommand);
-  controls_[id] = button;
+  m_controls[id] = button;
   return button;
 }
 
@@ -101,31 +101,31 @@ QLabel* CQMDownloadDlg::AddLabel(int id, const QRect& geometry, const QString& t
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, link ? kLinkColour : kLabelColour);
   label->setPalette(palette);
-  controls_[id] = label;
+  m_controls[id] = label;
   return label;
 }
 
 QWidget* CQMDownloadDlg::Control(int id) const {
-  auto it = controls_.find(id);
-  return it == controls_.end() ? nullptr : it->second;
+  auto it = m_controls.find(id);
+  return it == m_controls.end() ? nullptr : it->second;
 }
 
 void CQMDownloadDlg::ApplyInstallingMode(bool installing) {
-  installing_ = installing;
+  m_installing = installing;
   for (int id : {kIdInstall, kIdAgree, kIdChooseRoot, kIdUserAgreement, kIdAgreedLabel, kIdPrivacy, kIdAndLabel,
                  kIdRootCaption, kIdRequiredSpace, kIdFreeSpace, kIdRoot}) {
-    controls_[id]->setVisible(!installing);
+    m_controls[id]->setVisible(!installing);
   }
-  controls_[kIdInstallingLabel]->setVisible(installing);
-  controls_[kIdProgress]->setVisible(installing);
+  m_controls[kIdInstallingLabel]->setVisible(installing);
+  m_controls[kIdProgress]->setVisible(installing);
   QPixmap picture = LoadBitmap(BitmapSet::Installer, installing ? kInstallingBackground : kChoiceBackground);
-  if (!picture.isNull()) background_ = picture;
+  if (!picture.isNull()) m_background = picture;
   update();
 }
 
 void CQMDownloadDlg::ShowInstallRoot(const std::string& root) {
-  static_cast<QLabel*>(controls_[kIdRoot])->setText(Wide(root));
-  static_cast<QLabel*>(controls_[kIdFreeSpace])->setText(QStringLiteral("所剩硬盘空间:") + Wide(FreeSpaceText(root)));
+  static_cast<QLabel*>(m_controls[kIdRoot])->setText(Wide(root));
+  static_cast<QLabel*>(m_controls[kIdFreeSpace])->setText(QStringLiteral("所剩硬盘空间:") + Wide(FreeSpaceText(root)));
   update();
 }
 
@@ -139,7 +139,7 @@ void CQMDownloadDlg::SetInstallingMode(bool installing) {
 std::string CQMDownloadDlg::InstallRoot() {
   std::string root;
   RunOnUiThread([&] {
-    root = platform::Utf16ToCp936(static_cast<QLabel*>(controls_[kIdRoot])->text().toStdU16String());
+    root = platform::Utf16ToCp936(static_cast<QLabel*>(m_controls[kIdRoot])->text().toStdU16String());
     return 0;
   });
   return root;
@@ -147,8 +147,8 @@ std::string CQMDownloadDlg::InstallRoot() {
 
 void CQMDownloadDlg::SetProgress(int position) {
   RunOnUiThread([&] {
-    static_cast<CProgressCtrlST*>(controls_[kIdProgress])->SetPos(position);
-    controls_[kIdProgress]->update();
+    static_cast<CProgressCtrlST*>(m_controls[kIdProgress])->SetPos(position);
+    m_controls[kIdProgress]->update();
     return 0;
   });
 }
@@ -186,7 +186,7 @@ void CQMDownloadDlg::OnCommand(int id) {
 }
 
 void CQMDownloadDlg::ChooseInstallRoot() {
-  const QString picked = folderPicker_(this);
+  const QString picked = m_folderPicker(this);
   if (picked.isEmpty()) return;
   const std::string utf8 = picked.toStdString();
   const std::string folder = platform::SystemPath(utf8);
@@ -199,7 +199,7 @@ void CQMDownloadDlg::ChooseInstallRoot() {
 }
 
 void CQMDownloadDlg::StartInstallation() {
-  auto* agree = static_cast<CxSkinButton*>(controls_[kIdAgree]);
+  auto* agree = static_cast<CxSkinButton*>(m_controls[kIdAgree]);
   if (!agree->isChecked()) {
     // The reminder only ticks the box; the user presses install again.
     if (CQMMsgBox::Show(QStringLiteral("请同意用户协议和隐私协议"), QStringLiteral("提示"), this) == 1) {
@@ -207,10 +207,10 @@ void CQMDownloadDlg::StartInstallation() {
     }
     return;
   }
-  controls_[kIdChooseRoot]->setEnabled(false);
-  controls_[kIdInstall]->setEnabled(false);
-  if (installStarter_) {
-    installStarter_();
+  m_controls[kIdChooseRoot]->setEnabled(false);
+  m_controls[kIdInstall]->setEnabled(false);
+  if (m_installStarter) {
+    m_installStarter();
   } else {
     StartInstallThread();
   }
@@ -218,22 +218,22 @@ void CQMDownloadDlg::StartInstallation() {
 
 void CQMDownloadDlg::StartInstallThread() {
   // The worker may outlive the dialog only while the process ends (closing ends the process).
-  std::thread([steps = InstallSteps::Default(this, resources_)] { InstallThread(steps); }).detach();
+  std::thread([steps = InstallSteps::Default(this, m_resources)] { InstallThread(steps); }).detach();
 }
 
 void CQMDownloadDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.drawPixmap(0, 0, background_);
+  painter.drawPixmap(0, 0, m_background);
 }
 
 void CQMDownloadDlg::mousePressEvent(QMouseEvent* event) {
-  if (!drag_.Press(event)) QDialog::mousePressEvent(event);
+  if (!m_drag.Press(event)) QDialog::mousePressEvent(event);
 }
 
 void CQMDownloadDlg::mouseMoveEvent(QMouseEvent* event) {
-  if (!drag_.Move(event)) QDialog::mouseMoveEvent(event);
+  if (!m_drag.Move(event)) QDialog::mouseMoveEvent(event);
 }
 
 void CQMDownloadDlg::mouseReleaseEvent(QMouseEvent* event) {
-  if (!drag_.Release(event)) QDialog::mouseReleaseEvent(event);
+  if (!m_drag.Release(event)) QDialog::mouseReleaseEvent(event);
 }

@@ -50,11 +50,11 @@ class CQMDownloadDlg : public QDialog, public InstallerWindow {
 
   // The control with this id (a CxSkinButton, QLabel or CProgressCtrlST), or null.
   QWidget* Control(int id) const;
-  bool IsInstallingView() const { return installing_; }
+  bool IsInstallingView() const { return m_installing; }
   // Replaces the folder browser (tests): returns the picked folder's path, empty when cancelled.
-  void SetFolderPicker(std::function<QString(QWidget*)> picker) { folderPicker_ = std::move(picker); }
+  void SetFolderPicker(std::function<QString(QWidget*)> picker) { m_folderPicker = std::move(picker); }
   // Replaces the start of the installation worker (tests).
-  void SetInstallStarter(std::function<void()> starter) { installStarter_ = std::move(starter); }
+  void SetInstallStarter(std::function<void()> starter) { m_installStarter = std::move(starter); }
 
  public slots:
   void OnCommand(int id);
@@ -74,11 +74,11 @@ class CQMDownloadDlg : public QDialog, public InstallerWindow {
   void StartInstallation();
   void StartInstallThread();
 
-  const CarriedResources* resources_;
-  std::map<int, QWidget*> controls_;
-  QPixmap background_;
-  bool installing_ = false;
-  WindowDrag drag_;
-  std::function<QString(QWidget*)> folderPicker_;
-  std::function<void()> installStarter_;
+  const CarriedResources* m_resources;
+  std::map<int, QWidget*> m_controls;
+  QPixmap m_background;
+  bool m_installing = false;
+  WindowDrag m_drag;
+  std::function<QString(QWidget*)> m_folderPicker;
+  std::function<void()> m_installStarter;
 };

@@ -2,18 +2,18 @@
 
 #include <QMouseEvent>
 
-ClickableLabel::ClickableLabel(int commandId, QWidget* parent) : QLabel(parent), commandId_(commandId) {
+ClickableLabel::ClickableLabel(int commandId, QWidget* parent) : QLabel(parent), m_commandId(commandId) {
   setCursor(Qt::PointingHandCursor);
 }
 
 void ClickableLabel::mousePressEvent(QMouseEvent* event) {
-  pressed_ = event->button() == Qt::LeftButton;
+  m_pressed = event->button() == Qt::LeftButton;
   event->accept();
 }
 
 void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
-  const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-  pressed_ = false;
+  const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  m_pressed = false;
   event->accept();
-  if (click) emit Command(commandId_);
+  if (click) emit Command(m_commandId);
 }

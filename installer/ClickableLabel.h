@@ -17,6 +17,6 @@ class ClickableLabel : public QLabel {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  int commandId_;
-  bool pressed_ = false;
+  int m_commandId;
+  bool m_pressed = false;
 };

@@ -21,10 +21,10 @@ class ZipPackageWriter {
   bool AddFolder(const std::string& entryName);
   // Writes the archive; false when anything failed.
   bool Close();
-  const std::string& Error() const { return error_; }
+  const std::string& Error() const { return m_error; }
 
  private:
   bool Added(long long index, bool deflate);
-  zip* archive_ = nullptr;
-  std::string error_;
+  zip* m_archive = nullptr;
+  std::string m_error;
 };

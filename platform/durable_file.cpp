@@ -57,42 +57,42 @@ bool FilePlacement::BeginNative(const std::string& nativeTarget) {
   Abandon();
   if (!TargetAcceptsPlacement(nativeTarget)) return false;
   const std::string temp = nativeTarget + kTemporarySuffix;
-  file_ = FileHandle(std::fopen(temp.c_str(), "wbe"));
-  if (!file_) return false;
-  temp_ = temp;
-  target_ = nativeTarget;
+  m_file = FileHandle(std::fopen(temp.c_str(), "wbe"));
+  if (!m_file) return false;
+  m_temp = temp;
+  m_target = nativeTarget;
   return true;
 }
 
 bool FilePlacement::SetPermissions(unsigned mode) {
-  return file_ && ::fchmod(::fileno(file_.get()), static_cast<mode_t>(mode)) == 0;
+  return m_file && ::fchmod(::fileno(m_file.get()), static_cast<mode_t>(mode)) == 0;
 }
 
 bool FilePlacement::Finish() {
-  if (!file_) {
+  if (!m_file) {
     errno = EBADF;
     return false;
   }
-  bool ok = std::fflush(file_.get()) == 0 && ::fsync(::fileno(file_.get())) == 0;
-  ok = file_.Close() && ok;
-  if (!ok || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+  bool ok = std::fflush(m_file.get()) == 0 && ::fsync(::fileno(m_file.get())) == 0;
+  ok = m_file.Close() && ok;
+  if (!ok || ::rename(m_temp.c_str(), m_target.c_str()) != 0) {
     Abandon();
     return false;
   }
   // The new content has the target's name; what is left is to make the name last.
-  const std::string target = std::move(target_);
-  temp_.clear();
-  target_.clear();
+  const std::string target = std::move(m_target);
+  m_temp.clear();
+  m_target.clear();
   return SyncFolderOf(target);
 }
 
 void FilePlacement::Abandon() {
-  if (temp_.empty()) return;
+  if (m_temp.empty()) return;
   const int saved = errno;
-  file_.Close();
-  ::unlink(temp_.c_str());
-  temp_.clear();
-  target_.clear();
+  m_file.Close();
+  ::unlink(m_temp.c_str());
+  m_temp.clear();
+  m_target.clear();
   errno = saved;
 }
 

@@ -28,7 +28,7 @@ class FilePlacement {
   // The same for a path already in the OS's form (files the platform itself names).
   bool BeginNative(const std::string& nativeTarget);
   // The temporary file, to write the new content into; null before Begin.
-  FILE* File() const { return file_.get(); }
+  FILE* File() const { return m_file.get(); }
   // The permission bits the placed file gets; without this call those of any new file.
   bool SetPermissions(unsigned mode);
   // Syncs the new content, renames it over the target and syncs the folder. False (errno set)
@@ -39,9 +39,9 @@ class FilePlacement {
   void Abandon();
 
  private:
-  FileHandle file_;
-  std::string temp_;    // OS paths
-  std::string target_;
+  FileHandle m_file;
+  std::string m_temp;    // OS paths
+  std::string m_target;
 };
 
 // Places exactly these bytes as the whole content of a file (system path).

@@ -5,49 +5,49 @@
 namespace platform {
 
 void Event::Set() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  signalled_ = true;
-  if (manual_) {
-    cv_.notify_all();
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_signalled = true;
+  if (m_manual) {
+    m_cv.notify_all();
   } else {
-    cv_.notify_one();
+    m_cv.notify_one();
   }
 }
 
 void Event::Reset() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  signalled_ = false;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_signalled = false;
 }
 
 bool Event::Wait(uint32_t timeoutMs) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  auto ready = [this] { return signalled_; };
+  std::unique_lock<std::mutex> lock(m_mutex);
+  auto ready = [this] { return m_signalled; };
   if (timeoutMs == kInfinite) {
-    cv_.wait(lock, ready);
-  } else if (!cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {
+    m_cv.wait(lock, ready);
+  } else if (!m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {
     return false;
   }
-  if (!manual_) signalled_ = false;
+  if (!m_manual) m_signalled = false;
   return true;
 }
 
 bool Semaphore::Release(long count) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (count <= 0 || count_ + count > maximum_) return false;
-  count_ += count;
-  cv_.notify_all();
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (count <= 0 || m_count + count > m_maximum) return false;
+  m_count += count;
+  m_cv.notify_all();
   return true;
 }
 
 bool Semaphore::Wait(uint32_t timeoutMs) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  auto ready = [this] { return count_ > 0; };
+  std::unique_lock<std::mutex> lock(m_mutex);
+  auto ready = [this] { return m_count > 0; };
   if (timeoutMs == kInfinite) {
-    cv_.wait(lock, ready);
-  } else if (!cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {
+    m_cv.wait(lock, ready);
+  } else if (!m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {
     return false;
   }
-  --count_;
+  --m_count;
   return true;
 }
 

@@ -11,31 +11,31 @@ constexpr uint32_t kInfinite = 0xFFFFFFFF;
 
 class Event {
  public:
-  Event(bool manualReset, bool initiallySignalled) : manual_(manualReset), signalled_(initiallySignalled) {}
+  Event(bool manualReset, bool initiallySignalled) : m_manual(manualReset), m_signalled(initiallySignalled) {}
   void Set();
   void Reset();
   // True when the event was signalled within the time-out (0: just test; kInfinite: no limit).
   bool Wait(uint32_t timeoutMs = kInfinite);
 
  private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool manual_;
-  bool signalled_;
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  bool m_manual;
+  bool m_signalled;
 };
 
 class Semaphore {
  public:
-  Semaphore(long initial, long maximum) : count_(initial), maximum_(maximum) {}
+  Semaphore(long initial, long maximum) : m_count(initial), m_maximum(maximum) {}
   // False when the count would pass the maximum (the count is then unchanged).
   bool Release(long count = 1);
   bool Wait(uint32_t timeoutMs = kInfinite);
 
  private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  long count_;
-  long maximum_;
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  long m_count;
+  long m_maximum;
 };
 
 }  // namespace platform

@@ -8,22 +8,22 @@ class FileDescriptor {
  public:
   FileDescriptor() = default;
   // Takes the descriptor (which may be negative: an open that failed).
-  explicit FileDescriptor(int fd) : fd_(fd) {}
+  explicit FileDescriptor(int fd) : m_fd(fd) {}
   ~FileDescriptor();
   FileDescriptor(FileDescriptor&& other) noexcept;
   FileDescriptor& operator=(FileDescriptor&& other) noexcept;
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
 
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
+  int get() const { return m_fd; }
+  explicit operator bool() const { return m_fd >= 0; }
 
   // Closes the descriptor now. False when the close failed (errno tells why); true when it
   // succeeded or nothing was open.
   bool Close();
 
  private:
-  int fd_ = -1;
+  int m_fd = -1;
 };
 
 }  // namespace platform

@@ -6,18 +6,18 @@ namespace platform {
 
 FileHandle::~FileHandle() { Close(); }
 
-FileHandle::FileHandle(FileHandle&& other) noexcept : file_(std::exchange(other.file_, nullptr)) {}
+FileHandle::FileHandle(FileHandle&& other) noexcept : m_file(std::exchange(other.m_file, nullptr)) {}
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
     Close();
-    file_ = std::exchange(other.file_, nullptr);
+    m_file = std::exchange(other.m_file, nullptr);
   }
   return *this;
 }
 
 bool FileHandle::Close() {
-  FILE* file = std::exchange(file_, nullptr);
+  FILE* file = std::exchange(m_file, nullptr);
   return file == nullptr || std::fclose(file) == 0;
 }
 

@@ -11,22 +11,22 @@ class FileHandle {
  public:
   FileHandle() = default;
   // Takes the stream (which may be null: an open that failed).
-  explicit FileHandle(FILE* file) : file_(file) {}
+  explicit FileHandle(FILE* file) : m_file(file) {}
   ~FileHandle();
   FileHandle(FileHandle&& other) noexcept;
   FileHandle& operator=(FileHandle&& other) noexcept;
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
 
-  FILE* get() const { return file_; }
-  explicit operator bool() const { return file_ != nullptr; }
+  FILE* get() const { return m_file; }
+  explicit operator bool() const { return m_file != nullptr; }
 
   // Closes the stream now. False when the close failed (errno tells why); true when it
   // succeeded or nothing was open.
   bool Close();
 
  private:
-  FILE* file_ = nullptr;
+  FILE* m_file = nullptr;
 };
 
 }  // namespace platform

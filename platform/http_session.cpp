@@ -231,14 +231,14 @@ struct InternetRequest::Impl {
   }
 };
 
-InternetRequest::InternetRequest(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+InternetRequest::InternetRequest(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
 InternetRequest::~InternetRequest() = default;
 
-void InternetRequest::SetCancelFlag(const std::atomic<bool>* flag) { impl_->cancel = flag; }
+void InternetRequest::SetCancelFlag(const std::atomic<bool>* flag) { m_impl->cancel = flag; }
 
 bool InternetRequest::Send() {
-  Impl& r = *impl_;
+  Impl& r = *m_impl;
   if (r.sent) {
     SetLastInternetError(kInternetErrorIncorrectHandleState);
     return false;
@@ -257,25 +257,25 @@ bool InternetRequest::Send() {
 }
 
 bool InternetRequest::QueryStatusCode(std::string* text) {
-  if (!impl_->headersComplete) {
+  if (!m_impl->headersComplete) {
     SetLastInternetError(kInternetErrorHeaderNotFound);
     return false;
   }
-  *text = std::to_string(impl_->statusCode);
+  *text = std::to_string(m_impl->statusCode);
   return true;
 }
 
 bool InternetRequest::QueryContentLength(std::string* text) {
-  if (!impl_->headersComplete || !impl_->hasContentLength) {
+  if (!m_impl->headersComplete || !m_impl->hasContentLength) {
     SetLastInternetError(kInternetErrorHeaderNotFound);
     return false;
   }
-  *text = impl_->contentLength;
+  *text = m_impl->contentLength;
   return true;
 }
 
 bool InternetRequest::Read(void* buffer, size_t size, size_t* bytesRead) {
-  Impl& r = *impl_;
+  Impl& r = *m_impl;
   *bytesRead = 0;
   if (!r.headersComplete) {
     SetLastInternetError(kInternetErrorIncorrectHandleState);
@@ -309,17 +309,17 @@ std::unique_ptr<InternetRequest> InternetConnection::OpenRequest(const std::stri
     return nullptr;
   }
   auto impl = std::make_unique<InternetRequest::Impl>();
-  impl->callback = callback_;
+  impl->callback = m_callback;
   impl->context = context;
-  impl->host = host_;
+  impl->host = m_host;
   impl->easy = curl_easy_init();
   impl->multi = curl_multi_init();
   if (!impl->easy || !impl->multi) {
     SetLastInternetError(kInternetErrorInternal);
     return nullptr;
   }
-  bool ipv6 = host_.find(':') != std::string::npos;
-  std::string url = "http://" + (ipv6 ? "[" + host_ + "]" : host_) + ":" + std::to_string(port_) +
+  bool ipv6 = m_host.find(':') != std::string::npos;
+  std::string url = "http://" + (ipv6 ? "[" + m_host + "]" : m_host) + ":" + std::to_string(m_port) +
                     (objectPath.empty() || objectPath[0] != '/' ? "/" : "") + objectPath;
   std::string accept;
   for (const auto& type : acceptTypes) accept += (accept.empty() ? "" : ", ") + type;
@@ -333,7 +333,7 @@ std::unique_ptr<InternetRequest> InternetConnection::OpenRequest(const std::stri
   CURL* easy = impl->easy;
   Impl* self = impl.get();
   bool ok = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
-  ok = ok && curl_easy_setopt(easy, CURLOPT_USERAGENT, agent_.c_str()) == CURLE_OK;
+  ok = ok && curl_easy_setopt(easy, CURLOPT_USERAGENT, m_agent.c_str()) == CURLE_OK;
   ok = ok && curl_easy_setopt(easy, CURLOPT_HTTPHEADER, impl->headers) == CURLE_OK;
   ok = ok && curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
   ok = ok && curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
@@ -371,7 +371,7 @@ std::unique_ptr<InternetSession> InternetSession::Open(const std::string& agent)
 InternetSession::~InternetSession() { curl_global_cleanup(); }
 
 bool InternetSession::SetStatusCallback(InternetStatusCallback callback) {
-  callback_ = callback;
+  m_callback = callback;
   return true;
 }
 
@@ -382,10 +382,10 @@ std::unique_ptr<InternetConnection> InternetSession::Connect(const std::string& 
     return nullptr;
   }
   std::unique_ptr<InternetConnection> connection(new InternetConnection());
-  connection->agent_ = agent_;
-  connection->host_ = host;
-  connection->port_ = port == 0 ? kInternetDefaultHttpPort : port;
-  connection->callback_ = callback_;
+  connection->m_agent = m_agent;
+  connection->m_host = host;
+  connection->m_port = port == 0 ? kInternetDefaultHttpPort : port;
+  connection->m_callback = m_callback;
   return connection;
 }
 

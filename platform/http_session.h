@@ -65,7 +65,7 @@ class InternetRequest {
   friend class InternetConnection;
   struct Impl;
   explicit InternetRequest(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Impl> m_impl;
 };
 
 class InternetConnection {
@@ -78,10 +78,10 @@ class InternetConnection {
  private:
   friend class InternetSession;
   InternetConnection() = default;
-  std::string agent_;
-  std::string host_;
-  uint16_t port_ = kInternetDefaultHttpPort;
-  InternetStatusCallback callback_ = nullptr;
+  std::string m_agent;
+  std::string m_host;
+  uint16_t m_port = kInternetDefaultHttpPort;
+  InternetStatusCallback m_callback = nullptr;
 };
 
 class InternetSession {
@@ -99,9 +99,9 @@ class InternetSession {
                                               uintptr_t context);
 
  private:
-  explicit InternetSession(std::string agent) : agent_(std::move(agent)) {}
-  std::string agent_;
-  InternetStatusCallback callback_ = nullptr;
+  explicit InternetSession(std::string agent) : m_agent(std::move(agent)) {}
+  std::string m_agent;
+  InternetStatusCallback m_callback = nullptr;
 };
 
 }  // namespace platform

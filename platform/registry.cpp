@@ -196,12 +196,12 @@ class HiveLock {
       ::mkdir(folder.c_str(), 0700);
     }
     const std::string lockFile = folder + "/" + HiveName(hive) + ".lock";
-    lock_ = FileDescriptor(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (lock_) ::flock(lock_.get(), LOCK_EX);
+    m_lock = FileDescriptor(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (m_lock) ::flock(m_lock.get(), LOCK_EX);
   }
 
  private:
-  FileDescriptor lock_;  // closing it releases the lock
+  FileDescriptor m_lock;  // closing it releases the lock
 };
 
 HiveData Load(Hive hive) {

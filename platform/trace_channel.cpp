@@ -46,24 +46,24 @@ TitledListener::TitledListener(const std::string& title) {
   sockaddr_un address;
   socklen_t length;
   if (!MakeAddress(title, &address, &length)) return;
-  fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd_ < 0) return;
-  if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-    close(fd_);
-    fd_ = -1;
+  m_fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (m_fd < 0) return;
+  if (bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    close(m_fd);
+    m_fd = -1;
   }
 }
 
 TitledListener::~TitledListener() {
-  if (fd_ >= 0) close(fd_);
+  if (m_fd >= 0) close(m_fd);
 }
 
 bool TitledListener::Receive(std::string* message, uint32_t timeoutMs) {
-  if (fd_ < 0) return false;
-  pollfd waiting{fd_, POLLIN, 0};
+  if (m_fd < 0) return false;
+  pollfd waiting{m_fd, POLLIN, 0};
   if (poll(&waiting, 1, static_cast<int>(timeoutMs)) <= 0) return false;
   char buffer[65536];
-  ssize_t received = recv(fd_, buffer, sizeof(buffer), MSG_DONTWAIT);
+  ssize_t received = recv(m_fd, buffer, sizeof(buffer), MSG_DONTWAIT);
   if (received < 0) return false;
   message->assign(buffer, static_cast<size_t>(received));
   return true;

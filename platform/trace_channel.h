@@ -20,12 +20,12 @@ class TitledListener {
   TitledListener(const TitledListener&) = delete;
   TitledListener& operator=(const TitledListener&) = delete;
 
-  bool ok() const { return fd_ >= 0; }  // false when the title is taken or no socket could be made
+  bool ok() const { return m_fd >= 0; }  // false when the title is taken or no socket could be made
   // Waits up to timeoutMs for the next message; false on time-out.
   bool Receive(std::string* message, uint32_t timeoutMs);
 
  private:
-  int fd_ = -1;
+  int m_fd = -1;
 };
 
 }  // namespace platform

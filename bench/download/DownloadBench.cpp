@@ -75,20 +75,20 @@ class Nginx {
          << "  scgi_temp_path " << dir << "/scgi;\n"
          << "  server {\n    listen 127.0.0.1:" << port << ";\n    root " << root << ";\n  }\n}\n";
     conf.close();
-    started_ = platform::StartProcess("nginx -p " + dir + " -c " + dir + "/nginx.conf -e " + dir + "/error.log", "",
-                                      &pid_);
+    m_started = platform::StartProcess("nginx -p " + dir + " -c " + dir + "/nginx.conf -e " + dir + "/error.log", "",
+                                      &m_pid);
   }
   ~Nginx() {
-    if (started_) {
-      platform::TerminateProcess(pid_);
-      platform::WaitProcess(pid_, 5000);
+    if (m_started) {
+      platform::TerminateProcess(m_pid);
+      platform::WaitProcess(m_pid, 5000);
     }
   }
-  bool started() const { return started_; }
+  bool started() const { return m_started; }
 
  private:
-  bool started_ = false;
-  platform::ProcessId pid_ = 0;
+  bool m_started = false;
+  platform::ProcessId m_pid = 0;
 };
 
 bool WaitUntilServing(const std::string& url) {
@@ -106,31 +106,31 @@ class ProgressWindow {
  public:
   ProgressWindow() {
     std::atomic<bool> ready{false};
-    thread_ = std::thread([this, &ready] {
-      window_ = platform::CreateMessageWindow("BenchNotify", [this](uint32_t message, platform::WParam,
+    m_thread = std::thread([this, &ready] {
+      m_window = platform::CreateMessageWindow("BenchNotify", [this](uint32_t message, platform::WParam,
                                                                      platform::LParam lParam) {
         auto* downloader = reinterpret_cast<CAutoDownload*>(lParam);
         int64_t total = 0, received = 0;
-        if (message == DOWNLOAD_MSG_PROGRESS && downloader->GetProgress(&total, &received)) ++progress_;
+        if (message == DOWNLOAD_MSG_PROGRESS && downloader->GetProgress(&total, &received)) ++m_progress;
         return platform::LResult{0};
       });
       ready = true;
-      platform::RunMessageLoopUntil([this] { return quit_.load(); });
+      platform::RunMessageLoopUntil([this] { return m_quit.load(); });
     });
     while (!ready) std::this_thread::yield();
   }
   ~ProgressWindow() {
-    quit_ = true;
-    thread_.join();
+    m_quit = true;
+    m_thread.join();
   }
-  platform::WindowHandle window() const { return window_; }
-  long progress() const { return progress_; }
+  platform::WindowHandle window() const { return m_window; }
+  long progress() const { return m_progress; }
 
  private:
-  std::thread thread_;
-  platform::WindowHandle window_ = 0;
-  std::atomic<bool> quit_{false};
-  std::atomic<long> progress_{0};
+  std::thread m_thread;
+  platform::WindowHandle m_window = 0;
+  std::atomic<bool> m_quit{false};
+  std::atomic<long> m_progress{0};
 };
 
 // One download through CAutoDownload_Curl into "ours.bin"; -1 on failure.

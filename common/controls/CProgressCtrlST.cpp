@@ -6,39 +6,39 @@
 
 CProgressCtrlST::CProgressCtrlST(QWidget* parent) : QProgressBar(parent) {
   setTextVisible(false);
-  QProgressBar::setRange(low_, high_);
-  QProgressBar::setValue(position_);
+  QProgressBar::setRange(m_low, m_high);
+  QProgressBar::setValue(m_position);
 }
 
 void CProgressCtrlST::SetRange(int low, int high) {
-  low_ = low;
-  high_ = high;
+  m_low = low;
+  m_high = high;
   long long range = std::llabs(static_cast<long long>(high) - low);
-  range_ = range == 0 ? 1 : static_cast<int>(std::min<long long>(range, 0x7FFFFFFF));
+  m_range = range == 0 ? 1 : static_cast<int>(std::min<long long>(range, 0x7FFFFFFF));
   QProgressBar::setRange(std::min(low, high), std::max(low, high));
-  SetPos(position_);
+  SetPos(m_position);
 }
 
 void CProgressCtrlST::SetPos(int position) {
-  position_ = std::clamp(position, std::min(low_, high_), std::max(low_, high_));
-  QProgressBar::setValue(position_);
+  m_position = std::clamp(position, std::min(m_low, m_high), std::max(m_low, m_high));
+  QProgressBar::setValue(m_position);
   update();
 }
 
 int CProgressCtrlST::StepIt() {
-  int previous = position_;
-  long long next = static_cast<long long>(position_) + step_;
+  int previous = m_position;
+  long long next = static_cast<long long>(m_position) + m_step;
   SetPos(static_cast<int>(std::clamp<long long>(next, INT32_MIN, INT32_MAX)));
   return previous;
 }
 
 int CProgressCtrlST::SetBitmap(const QPixmap& fill) {
   if (fill.isNull() || fill.width() <= 0 || fill.height() <= 0) {
-    fill_ = QPixmap();
+    m_fill = QPixmap();
     update();
     return 1;
   }
-  fill_ = fill;
+  m_fill = fill;
   update();
   return 0;
 }
@@ -46,13 +46,13 @@ int CProgressCtrlST::SetBitmap(const QPixmap& fill) {
 int CProgressCtrlST::SetBitmap(BitmapSet set, int bitmapId) { return SetBitmap(LoadBitmap(set, bitmapId)); }
 
 void CProgressCtrlST::SetBackgroundColour(const QColor& colour) {
-  background_ = colour;
+  m_background = colour;
   update();
 }
 
 int CProgressCtrlST::Percent() const {
-  long long done = std::llabs(static_cast<long long>(low_)) + position_;
-  return static_cast<int>(std::min<long long>(done * 100 / range_, INT32_MAX));
+  long long done = std::llabs(static_cast<long long>(m_low)) + m_position;
+  return static_cast<int>(std::min<long long>(done * 100 / m_range, INT32_MAX));
 }
 
 QRect CProgressCtrlST::InnerRect() const { return rect().adjusted(1, 1, -1, -1); }
@@ -72,16 +72,16 @@ QRect CProgressCtrlST::FillRect() const {
 }
 
 void CProgressCtrlST::paintEvent(QPaintEvent* event) {
-  if (fill_.isNull()) {
+  if (m_fill.isNull()) {
     QProgressBar::paintEvent(event);
     return;
   }
   QPainter painter(this);
-  painter.fillRect(rect(), background_);
+  painter.fillRect(rect(), m_background);
   QRect fill = FillRect();
   if (!fill.isEmpty()) {
     // Tiles start at the inner area's top-left corner.
     QPoint offset = fill.topLeft() - InnerRect().topLeft();
-    painter.drawTiledPixmap(fill, fill_, QPoint(offset.x() % fill_.width(), offset.y() % fill_.height()));
+    painter.drawTiledPixmap(fill, m_fill, QPoint(offset.x() % m_fill.width(), offset.y() % m_fill.height()));
   }
 }

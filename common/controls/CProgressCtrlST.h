@@ -19,21 +19,21 @@ class CProgressCtrlST : public QProgressBar {
   void SetRange(int low, int high);
   // Clamps the position to the bounds.
   void SetPos(int position);
-  int GetPos() const { return position_; }
-  void SetStep(int step) { step_ = step; }
+  int GetPos() const { return m_position; }
+  void SetStep(int step) { m_step = step; }
   // position += step, clamped; returns the previous position.
   int StepIt();
 
-  int Low() const { return low_; }
-  int High() const { return high_; }
-  int Range() const { return range_; }
+  int Low() const { return m_low; }
+  int High() const { return m_high; }
+  int Range() const { return m_range; }
 
   // The fill picture, tiled from the filled part's top-left corner. Returns 0, or 1 when the
   // picture's size cannot be read (a null picture), in which case no fill picture is kept.
   int SetBitmap(const QPixmap& fill);
   // The same by bitmap id (Bitmaps.h).
   int SetBitmap(BitmapSet set, int bitmapId);
-  bool HasBitmap() const { return !fill_.isNull(); }
+  bool HasBitmap() const { return !m_fill.isNull(); }
 
   // Background under the fill; RGB(62,60,58) unless changed (the installer uses black).
   void SetBackgroundColour(const QColor& colour);
@@ -50,11 +50,11 @@ class CProgressCtrlST : public QProgressBar {
  private:
   QRect InnerRect() const;
 
-  int low_ = 0;
-  int high_ = 100;
-  int range_ = 100;
-  int step_ = 0;
-  int position_ = 0;
-  QPixmap fill_;
-  QColor background_{62, 60, 58};
+  int m_low = 0;
+  int m_high = 100;
+  int m_range = 100;
+  int m_step = 0;
+  int m_position = 0;
+  QPixmap m_fill;
+  QColor m_background{62, 60, 58};
 };

@@ -5,14 +5,14 @@
 
 #include "common/controls/BitmapRegion.h"
 
-CxSkinButton::CxSkinButton(QWidget* parent, int commandId) : QAbstractButton(parent), commandId_(commandId) {
+CxSkinButton::CxSkinButton(QWidget* parent, int commandId) : QAbstractButton(parent), m_commandId(commandId) {
   setAttribute(Qt::WA_Hover, false);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   QPalette palette = this->palette();
   palette.setColor(QPalette::ButtonText, Qt::white);
   setPalette(palette);
-  connect(this, &QAbstractButton::clicked, this, [this] { emit Command(commandId_); });
+  connect(this, &QAbstractButton::clicked, this, [this] { emit Command(m_commandId); });
 }
 
 void CxSkinButton::SetPictures(BitmapSet set, int normal, int pressed, int hover, int disabled, int mask) {
@@ -24,12 +24,12 @@ void CxSkinButton::SetPictures(BitmapSet set, int normal, int pressed, int hover
 
 void CxSkinButton::SetPictures(const QPixmap& normal, const QPixmap& pressed, const QPixmap& hover,
                                const QPixmap& disabled, const QImage& mask) {
-  normal_ = normal;
-  pressed_ = pressed;
-  hover_ = hover;
-  disabled_ = disabled.isNull() ? normal : disabled;
-  maskImage_ = mask;
-  if (!normal_.isNull()) resize(normal_.size());
+  m_normal = normal;
+  m_pressed = pressed;
+  m_hover = hover;
+  m_disabled = disabled.isNull() ? normal : disabled;
+  m_maskImage = mask;
+  if (!m_normal.isNull()) resize(m_normal.size());
   // A hidden widget gets its resize event only when shown; shape it now.
   UpdateShape();
   update();
@@ -38,23 +38,23 @@ void CxSkinButton::SetPictures(const QPixmap& normal, const QPixmap& pressed, co
 CxSkinButton::Look CxSkinButton::CurrentLook() const {
   if (!isEnabled()) return Look::Disabled;
   if (isDown() || isChecked()) return Look::Pressed;
-  if (hovered_ && !hover_.isNull()) return Look::Hover;
+  if (m_hovered && !m_hover.isNull()) return Look::Hover;
   return Look::Normal;
 }
 
-QSize CxSkinButton::sizeHint() const { return normal_.isNull() ? QSize(16, 16) : normal_.size(); }
+QSize CxSkinButton::sizeHint() const { return m_normal.isNull() ? QSize(16, 16) : m_normal.size(); }
 
 void CxSkinButton::paintEvent(QPaintEvent*) {
-  if (nothingLeft_) return;
-  const QPixmap* picture = &normal_;
+  if (m_nothingLeft) return;
+  const QPixmap* picture = &m_normal;
   switch (CurrentLook()) {
-    case Look::Disabled: picture = &disabled_; break;
-    case Look::Pressed: picture = &pressed_; break;
-    case Look::Hover: picture = &hover_; break;
+    case Look::Disabled: picture = &m_disabled; break;
+    case Look::Pressed: picture = &m_pressed; break;
+    case Look::Hover: picture = &m_hover; break;
     case Look::Normal: break;
   }
   // A state whose picture is missing shows the normal one rather than vanishing.
-  if (picture->isNull()) picture = &normal_;
+  if (picture->isNull()) picture = &m_normal;
   QPainter painter(this);
   // The widget mask keeps the cut-away parts showing what lies behind.
   if (!picture->isNull()) painter.drawPixmap(rect(), *picture);
@@ -68,8 +68,8 @@ void CxSkinButton::paintEvent(QPaintEvent*) {
 
 void CxSkinButton::enterEvent(QEnterEvent* event) {
   QAbstractButton::enterEvent(event);
-  if (!hovered_) {
-    hovered_ = true;
+  if (!m_hovered) {
+    m_hovered = true;
     update();
     emit HoverEntered();
   }
@@ -77,8 +77,8 @@ void CxSkinButton::enterEvent(QEnterEvent* event) {
 
 void CxSkinButton::leaveEvent(QEvent* event) {
   QAbstractButton::leaveEvent(event);
-  if (hovered_) {
-    hovered_ = false;
+  if (m_hovered) {
+    m_hovered = false;
     update();
     emit HoverLeft();
   }
@@ -95,20 +95,20 @@ void CxSkinButton::changeEvent(QEvent* event) {
 }
 
 bool CxSkinButton::hitButton(const QPoint& pos) const {
-  if (nothingLeft_) return false;
-  if (maskImage_.isNull()) return rect().contains(pos);
+  if (m_nothingLeft) return false;
+  if (m_maskImage.isNull()) return rect().contains(pos);
   return mask().contains(pos);
 }
 
 void CxSkinButton::UpdateShape() {
-  if (maskImage_.isNull()) {
+  if (m_maskImage.isNull()) {
     SetNothingLeft(false);
     clearMask();
     return;
   }
   // The mask is drawn at the picture's size; a stretched button stretches its shape too.
   const QImage& source =
-      maskImage_.size() == size() ? maskImage_ : maskImage_.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+      m_maskImage.size() == size() ? m_maskImage : m_maskImage.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
   QRegion region = RegionFromBitmap(source);
   SetNothingLeft(region.isEmpty());
   if (region.isEmpty()) {
@@ -119,16 +119,16 @@ void CxSkinButton::UpdateShape() {
 }
 
 void CxSkinButton::SetNothingLeft(bool nothingLeft) {
-  if (nothingLeft == nothingLeft_) return;
-  nothingLeft_ = nothingLeft;
+  if (nothingLeft == m_nothingLeft) return;
+  m_nothingLeft = nothingLeft;
   // Qt takes an empty mask for no mask at all, so a button cut away entirely steps aside by
   // itself: it draws nothing and lets the mouse through. A button that let the mouse through
   // before keeps doing so afterwards.
   if (nothingLeft) {
-    mouseTransparentBefore_ = testAttribute(Qt::WA_TransparentForMouseEvents);
+    m_mouseTransparentBefore = testAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
   } else {
-    setAttribute(Qt::WA_TransparentForMouseEvents, mouseTransparentBefore_);
+    setAttribute(Qt::WA_TransparentForMouseEvents, m_mouseTransparentBefore);
   }
   update();
 }

@@ -26,11 +26,11 @@ class CxSkinButton : public QAbstractButton {
   void SetPictures(const QPixmap& normal, const QPixmap& pressed, const QPixmap& hover, const QPixmap& disabled,
                    const QImage& mask);
 
-  QSize PictureSize() const { return normal_.size(); }
-  bool HasShape() const { return !maskImage_.isNull(); }
+  QSize PictureSize() const { return m_normal.size(); }
+  bool HasShape() const { return !m_maskImage.isNull(); }
   // True when the mask cuts the whole button away.
-  bool NothingLeft() const { return nothingLeft_; }
-  bool IsHovered() const { return hovered_; }
+  bool NothingLeft() const { return m_nothingLeft; }
+  bool IsHovered() const { return m_hovered; }
   // The picture the button draws in its present state.
   Look CurrentLook() const;
   QSize sizeHint() const override;
@@ -54,10 +54,10 @@ class CxSkinButton : public QAbstractButton {
   void UpdateShape();
   void SetNothingLeft(bool nothingLeft);
 
-  int commandId_;
-  QPixmap normal_, pressed_, hover_, disabled_;
-  QImage maskImage_;
-  bool hovered_ = false;
-  bool nothingLeft_ = false;
-  bool mouseTransparentBefore_ = false;
+  int m_commandId;
+  QPixmap m_normal, m_pressed, m_hover, m_disabled;
+  QImage m_maskImage;
+  bool m_hovered = false;
+  bool m_nothingLeft = false;
+  bool m_mouseTransparentBefore = false;
 };

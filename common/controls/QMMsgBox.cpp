@@ -37,54 +37,54 @@ QLabel* MakeLabel(QWidget* parent, const QRect& place, const QFont& font, const 
 QMMsgBox::QMMsgBox(QWidget* parent, int layout) : QMMsgBox(parent, layout, MsgBoxSkin::Launcher()) {}
 
 QMMsgBox::QMMsgBox(QWidget* parent, int layout, const MsgBoxSkin& skin)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), skin_(skin), layout_(layout), drag_(this) {
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_skin(skin), m_layout(layout), m_drag(this) {
   setModal(true);
   setWindowTitle(QStringLiteral("QMMsgBox"));
-  background_ = LoadBitmap(skin_.bitmaps, skin_.background);
-  if (!background_.isNull()) {
-    ApplyBitmapShape(this, background_);
+  m_background = LoadBitmap(m_skin.bitmaps, m_skin.background);
+  if (!m_background.isNull()) {
+    ApplyBitmapShape(this, m_background);
   } else {
     setFixedSize(519, 300);
   }
 
-  for (const MsgBoxButtonSkin& b : skin_.buttons) {
+  for (const MsgBoxButtonSkin& b : m_skin.buttons) {
     auto* button = new CxSkinButton(this, b.controlId);
-    QImage mask = b.mask ? LoadBitmapImage(skin_.bitmaps, b.mask) : QImage();
-    button->SetPictures(LoadBitmap(skin_.bitmaps, b.normal), LoadBitmap(skin_.bitmaps, b.pressed),
-                        LoadBitmap(skin_.bitmaps, b.hover), LoadBitmap(skin_.bitmaps, b.disabled), mask);
+    QImage mask = b.mask ? LoadBitmapImage(m_skin.bitmaps, b.mask) : QImage();
+    button->SetPictures(LoadBitmap(m_skin.bitmaps, b.normal), LoadBitmap(m_skin.bitmaps, b.pressed),
+                        LoadBitmap(m_skin.bitmaps, b.hover), LoadBitmap(m_skin.bitmaps, b.disabled), mask);
     button->setFont(MakeUiFont(20, 400));  // captions are in the pictures; any text would use this face
     button->move(b.position);
-    bool shown = (b.shownIn == MsgBoxButtonSkin::ShownIn::ExitLayout && layout_ == kLayoutExit) ||
-                 (b.shownIn == MsgBoxButtonSkin::ShownIn::StandardLayouts && layout_ != kLayoutExit);
+    bool shown = (b.shownIn == MsgBoxButtonSkin::ShownIn::ExitLayout && m_layout == kLayoutExit) ||
+                 (b.shownIn == MsgBoxButtonSkin::ShownIn::StandardLayouts && m_layout != kLayoutExit);
     button->setVisible(shown);
     int result = b.result;
     connect(button, &CxSkinButton::Command, this, [this, result] { done(result); });
-    buttons_[b.controlId] = button;
+    m_buttons[b.controlId] = button;
   }
 
-  title_ = MakeLabel(this, skin_.titleRect, MakeUiFont(skin_.titleFontHeight, skin_.titleFontWeight),
-                     skin_.textColour, false);
-  message_ = MakeLabel(this, skin_.messageRect, MakeUiFont(skin_.messageFontHeight, skin_.messageFontWeight),
-                       skin_.textColour, true);
+  m_title = MakeLabel(this, m_skin.titleRect, MakeUiFont(m_skin.titleFontHeight, m_skin.titleFontWeight),
+                     m_skin.textColour, false);
+  m_message = MakeLabel(this, m_skin.messageRect, MakeUiFont(m_skin.messageFontHeight, m_skin.messageFontWeight),
+                       m_skin.textColour, true);
 }
 
 void QMMsgBox::SetTitle(const QString& title) {
-  title_->setText(DisplayText(title));
-  FitFont(title_, skin_.titleFontHeight, skin_.titleFontWeight, false);
+  m_title->setText(DisplayText(title));
+  FitFont(m_title, m_skin.titleFontHeight, m_skin.titleFontWeight, false);
 }
 
 void QMMsgBox::SetMessage(const QString& message) {
-  message_->setText(DisplayText(message));
-  FitFont(message_, skin_.messageFontHeight, skin_.messageFontWeight, true);
+  m_message->setText(DisplayText(message));
+  FitFont(m_message, m_skin.messageFontHeight, m_skin.messageFontWeight, true);
 }
 
-QString QMMsgBox::Title() const { return title_->text(); }
+QString QMMsgBox::Title() const { return m_title->text(); }
 
-QString QMMsgBox::Message() const { return message_->text(); }
+QString QMMsgBox::Message() const { return m_message->text(); }
 
 CxSkinButton* QMMsgBox::Button(int controlId) const {
-  auto it = buttons_.find(controlId);
-  return it == buttons_.end() ? nullptr : it->second;
+  auto it = m_buttons.find(controlId);
+  return it == m_buttons.end() ? nullptr : it->second;
 }
 
 void QMMsgBox::reject() { done(kResultCancel); }
@@ -117,12 +117,12 @@ void QMMsgBox::CentreOverParent() {
 
 void QMMsgBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (!background_.isNull()) painter.drawPixmap(0, 0, background_);
+  if (!m_background.isNull()) painter.drawPixmap(0, 0, m_background);
 }
 
 void QMMsgBox::showEvent(QShowEvent* event) {
-  if (!centred_) {
-    centred_ = true;
+  if (!m_centred) {
+    m_centred = true;
     CentreOverParent();
   }
   QDialog::showEvent(event);
@@ -137,13 +137,13 @@ void QMMsgBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void QMMsgBox::mousePressEvent(QMouseEvent* event) {
-  if (!drag_.Press(event)) QDialog::mousePressEvent(event);
+  if (!m_drag.Press(event)) QDialog::mousePressEvent(event);
 }
 
 void QMMsgBox::mouseMoveEvent(QMouseEvent* event) {
-  if (!drag_.Move(event)) QDialog::mouseMoveEvent(event);
+  if (!m_drag.Move(event)) QDialog::mouseMoveEvent(event);
 }
 
 void QMMsgBox::mouseReleaseEvent(QMouseEvent* event) {
-  if (!drag_.Release(event)) QDialog::mouseReleaseEvent(event);
+  if (!m_drag.Release(event)) QDialog::mouseReleaseEvent(event);
 }

@@ -38,11 +38,11 @@ class QMMsgBox : public QDialog {
   void SetMessage(const QString& message);
   QString Title() const;
   QString Message() const;
-  int Layout() const { return layout_; }
+  int Layout() const { return m_layout; }
 
   CxSkinButton* Button(int controlId) const;
-  QLabel* TitleLabel() const { return title_; }
-  QLabel* MessageLabel() const { return message_; }
+  QLabel* TitleLabel() const { return m_title; }
+  QLabel* MessageLabel() const { return m_message; }
 
   // Window-manager close counts as cancel; Esc is ignored (keyPressEvent).
   void reject() override;
@@ -59,12 +59,12 @@ class QMMsgBox : public QDialog {
   void CentreOverParent();
   void FitFont(QLabel* label, int cellHeight, int weight, bool wrap);
 
-  MsgBoxSkin skin_;
-  int layout_;
-  QPixmap background_;
-  QLabel* title_;
-  QLabel* message_;
-  std::map<int, CxSkinButton*> buttons_;
-  WindowDrag drag_;
-  bool centred_ = false;
+  MsgBoxSkin m_skin;
+  int m_layout;
+  QPixmap m_background;
+  QLabel* m_title;
+  QLabel* m_message;
+  std::map<int, CxSkinButton*> m_buttons;
+  WindowDrag m_drag;
+  bool m_centred = false;
 };

@@ -35,12 +35,12 @@ platform::WindowHandle QtMessagePump::RelayWindow() { return g_relayWindow; }
 void QtMessagePump::Schedule() {
   // One pending invocation at a time; Pump clears the flag before it drains the queue, so a
   // call queued meanwhile is either drained now or schedules the next run.
-  if (scheduled_.exchange(true)) return;
+  if (m_scheduled.exchange(true)) return;
   QMetaObject::invokeMethod(this, &QtMessagePump::Pump, Qt::QueuedConnection);
 }
 
 void QtMessagePump::Pump() {
-  scheduled_ = false;
+  m_scheduled = false;
   platform::ProcessPendingMessages();
 }
 

@@ -24,7 +24,7 @@ class QtMessagePump : public QObject {
   void Schedule();
   void Pump();
 
-  std::atomic<bool> scheduled_{false};
+  std::atomic<bool> m_scheduled{false};
 };
 
 // Runs work on the application's (UI) thread and returns its result. On the UI thread it runs

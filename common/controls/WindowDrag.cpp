@@ -6,21 +6,21 @@
 
 bool WindowDrag::Press(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return false;
-  QWindow* handle = window_->window()->windowHandle();
+  QWindow* handle = m_window->window()->windowHandle();
   if (handle && handle->startSystemMove()) return true;
-  dragging_ = true;
-  grabOffset_ = event->globalPosition().toPoint() - window_->window()->frameGeometry().topLeft();
+  m_dragging = true;
+  m_grabOffset = event->globalPosition().toPoint() - m_window->window()->frameGeometry().topLeft();
   return true;
 }
 
 bool WindowDrag::Move(QMouseEvent* event) {
-  if (!dragging_ || !(event->buttons() & Qt::LeftButton)) return false;
-  window_->window()->move(event->globalPosition().toPoint() - grabOffset_);
+  if (!m_dragging || !(event->buttons() & Qt::LeftButton)) return false;
+  m_window->window()->move(event->globalPosition().toPoint() - m_grabOffset);
   return true;
 }
 
 bool WindowDrag::Release(QMouseEvent* event) {
-  if (!dragging_ || event->button() != Qt::LeftButton) return false;
-  dragging_ = false;
+  if (!m_dragging || event->button() != Qt::LeftButton) return false;
+  m_dragging = false;
   return true;
 }

@@ -9,14 +9,14 @@ class QWidget;
 
 class WindowDrag {
  public:
-  explicit WindowDrag(QWidget* window) : window_(window) {}
+  explicit WindowDrag(QWidget* window) : m_window(window) {}
   // Call from the window's mouse handlers; each returns true when it used the event.
   bool Press(QMouseEvent* event);
   bool Move(QMouseEvent* event);
   bool Release(QMouseEvent* event);
 
  private:
-  QWidget* window_;
-  bool dragging_ = false;
-  QPoint grabOffset_;
+  QWidget* m_window;
+  bool m_dragging = false;
+  QPoint m_grabOffset;
 };

@@ -12,14 +12,14 @@ void CurlGlobalRelease();
 // One reference for the lifetime of the object.
 class CurlGlobalReference {
  public:
-  CurlGlobalReference() : held_(CurlGlobalAcquire()) {}
+  CurlGlobalReference() : m_held(CurlGlobalAcquire()) {}
   ~CurlGlobalReference() {
-    if (held_) CurlGlobalRelease();
+    if (m_held) CurlGlobalRelease();
   }
   CurlGlobalReference(const CurlGlobalReference&) = delete;
   CurlGlobalReference& operator=(const CurlGlobalReference&) = delete;
-  bool held() const { return held_; }
+  bool held() const { return m_held; }
 
  private:
-  bool held_;
+  bool m_held;
 };

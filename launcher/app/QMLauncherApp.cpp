@@ -37,11 +37,11 @@ LaunchFlags ParseLaunchFlags(const std::string& commandLine) {
 }
 
 bool CQMLauncherApp::InitInstance() {
-  flags_ = ParseLaunchFlags(platform::OwnCommandLine());
+  m_flags = ParseLaunchFlags(platform::OwnCommandLine());
   WriteLaunchLog("-----------------------RoRuzavevu start! version: %s, runbin: %d ---------------------",
-                 kLauncherVersionText, flags_.runbin ? 1 : 0);
+                 kLauncherVersionText, m_flags.runbin ? 1 : 0);
 
-  if (!flags_.runbin) {
+  if (!m_flags.runbin) {
     platform::DeleteFile(kRunLogBackupName);
     platform::MoveFile(kRunLogName, kRunLogBackupName, false);
     std::string ownName = platform::BaseName(platform::OwnExecutablePath());
@@ -49,7 +49,7 @@ bool CQMLauncherApp::InitInstance() {
     platform::SleepMs(kRetryPauseMs);
   }
 
-  if (showMainWindow_) showMainWindow_();
+  if (m_showMainWindow) m_showMainWindow();
   return false;
 }
 
@@ -63,7 +63,7 @@ bool CQMLauncherApp::RunStarter() {
   if (!WithRetries([] { return platform::CopyFile(kLauncherExeName, kRunningCopyName, false); })) return false;
 
   std::string commandLine = std::string(kRunningCopyName) + " -runbin";
-  if (flags_.repaire) commandLine += " -repaire";
+  if (m_flags.repaire) commandLine += " -repaire";
   platform::StartProcess(commandLine, platform::CurrentDirectory());
   return false;
 }

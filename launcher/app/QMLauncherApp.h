@@ -22,12 +22,12 @@ LaunchFlags ParseLaunchFlags(const std::string& commandLine);
 class CQMLauncherApp {
  public:
   // showMainWindow runs the main window modally in this process (the window process).
-  explicit CQMLauncherApp(std::function<void()> showMainWindow) : showMainWindow_(std::move(showMainWindow)) {}
+  explicit CQMLauncherApp(std::function<void()> showMainWindow) : m_showMainWindow(std::move(showMainWindow)) {}
   // Always false: the process exits when it returns.
   bool InitInstance();
 
  private:
   bool RunStarter();
-  std::function<void()> showMainWindow_;
-  LaunchFlags flags_;
+  std::function<void()> m_showMainWindow;
+  LaunchFlags m_flags;
 };

@@ -47,41 +47,41 @@ QString ToQString(const std::u16string& text) { return QString::fromStdU16String
 }  // namespace
 
 CQMLauncherDlg::CQMLauncherDlg(LauncherBackend& backend, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), controller_(*this, backend), drag_(this) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_controller(*this, backend), m_drag(this) {
   setWindowTitle("QMLauncher");
   setWindowIcon(LoadAppIcon());
   setAttribute(Qt::WA_DeleteOnClose, false);
   SetUpTrayIcon();
 
-  background_ = LoadBitmap(BitmapSet::Launcher, kBackgroundBitmap);
-  if (!background_.isNull()) ApplyBitmapShape(this, background_);
+  m_background = LoadBitmap(BitmapSet::Launcher, kBackgroundBitmap);
+  if (!m_background.isNull()) ApplyBitmapShape(this, m_background);
 
   LayOutLabels();
-  progress_ = new CProgressCtrlST(this);
-  progress_->setObjectName("progress1002");
-  progress_->setGeometry(33, 605, 842, 15);
-  progress_->SetBitmap(BitmapSet::Launcher, kProgressFillBitmap);
-  progress_->SetRange(1, 100);
-  progress_->SetPos(1);
+  m_progress = new CProgressCtrlST(this);
+  m_progress->setObjectName("progress1002");
+  m_progress->setGeometry(33, 605, 842, 15);
+  m_progress->SetBitmap(BitmapSet::Launcher, kProgressFillBitmap);
+  m_progress->SetRange(1, 100);
+  m_progress->SetPos(1);
   SetUpButtons();
 
-  remainingTimer_ = new QTimer(this);
-  remainingTimer_->setInterval(static_cast<int>(kRemainingTimePeriodMs));
-  connect(remainingTimer_, &QTimer::timeout, this, [this] { controller_.OnTimer(IDT_REMAINING_TIME); });
+  m_remainingTimer = new QTimer(this);
+  m_remainingTimer->setInterval(static_cast<int>(kRemainingTimePeriodMs));
+  connect(m_remainingTimer, &QTimer::timeout, this, [this] { m_controller.OnTimer(IDT_REMAINING_TIME); });
 }
 
 CQMLauncherDlg::~CQMLauncherDlg() {
-  if (hwnd_) {
-    RegisterMessageBoxOwner(hwnd_, nullptr);
-    platform::DestroyMessageWindow(hwnd_);
+  if (m_hwnd) {
+    RegisterMessageBoxOwner(m_hwnd, nullptr);
+    platform::DestroyMessageWindow(m_hwnd);
   }
   // A game start still on its way may wait for this thread: keep serving it until it ends.
-  while (controller_.Starter().Starting() && !controller_.Starter().Finished()) {
+  while (m_controller.Starter().Starting() && !m_controller.Starter().Finished()) {
     platform::ProcessPendingMessages();
     QThread::msleep(5);
   }
-  controller_.Starter().WaitForStartThread();
-  if (tray_) tray_->hide();
+  m_controller.Starter().WaitForStartThread();
+  if (m_tray) m_tray->hide();
 }
 
 void CQMLauncherDlg::LayOutLabels() {
@@ -97,7 +97,7 @@ void CQMLauncherDlg::LayOutLabels() {
     label->setAutoFillBackground(false);  // the artwork shows through
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setTextFormat(Qt::PlainText);
-    labels_[place.id] = label;
+    m_labels[place.id] = label;
   }
 }
 
@@ -108,8 +108,8 @@ CxSkinButton* CQMLauncherDlg::AddButton(int controlId, const QPoint& position, i
   button->SetPictures(BitmapSet::Launcher, normal, pressed, hover, disabled, mask);
   button->move(position);
   button->show();
-  buttons_[controlId] = button;
-  connect(button, &CxSkinButton::Command, this, [this](int id) { controller_.OnCommand(CommandIdOf(id)); });
+  m_buttons[controlId] = button;
+  connect(button, &CxSkinButton::Command, this, [this](int id) { m_controller.OnCommand(CommandIdOf(id)); });
   return button;
 }
 
@@ -130,43 +130,43 @@ void CQMLauncherDlg::SetUpButtons() {
 }
 
 void CQMLauncherDlg::SetUpTrayIcon() {
-  tray_ = new QSystemTrayIcon(LoadAppIcon(), this);
-  tray_->setToolTip("QMLaunhcer");
-  trayMenu_ = new QMenu(this);
-  connect(trayMenu_->addAction(QString::fromUtf8("显示")), &QAction::triggered, this, [this] { ShowWindow(); });
-  connect(trayMenu_->addAction(QString::fromUtf8("退出")), &QAction::triggered, this,
-          [this] { controller_.OnCommand(IDC_CLOSE_BUTTON); });
-  tray_->setContextMenu(trayMenu_);
-  connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+  m_tray = new QSystemTrayIcon(LoadAppIcon(), this);
+  m_tray->setToolTip("QMLaunhcer");
+  m_trayMenu = new QMenu(this);
+  connect(m_trayMenu->addAction(QString::fromUtf8("显示")), &QAction::triggered, this, [this] { ShowWindow(); });
+  connect(m_trayMenu->addAction(QString::fromUtf8("退出")), &QAction::triggered, this,
+          [this] { m_controller.OnCommand(IDC_CLOSE_BUTTON); });
+  m_tray->setContextMenu(m_trayMenu);
+  connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger) OnMessage(WM_TRAY_NOTIFY, 0, kTrayLeftButtonDown);
   });
-  tray_->show();
+  m_tray->show();
 }
 
 void CQMLauncherDlg::InitDialog() {
-  hwnd_ = platform::CreateMessageWindow("QMLauncherDlg", [this](uint32_t message, platform::WParam wParam,
+  m_hwnd = platform::CreateMessageWindow("QMLauncherDlg", [this](uint32_t message, platform::WParam wParam,
                                                                 platform::LParam lParam) {
     return OnMessage(message, wParam, lParam);
   });
-  RegisterMessageBoxOwner(hwnd_, this);
-  controller_.OnInitDialog(hwnd_);
+  RegisterMessageBoxOwner(m_hwnd, this);
+  m_controller.OnInitDialog(m_hwnd);
 }
 
 platform::LResult CQMLauncherDlg::OnMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam) {
   // Once the window has closed, a worker's late notifications start nothing more.
-  if (ended_) return 0;
+  if (m_ended) return 0;
   if (message == WM_TRAY_NOTIFY) {
-    controller_.OnTrayNotify(static_cast<uint32_t>(lParam));
+    m_controller.OnTrayNotify(static_cast<uint32_t>(lParam));
     return 0;
   }
-  controller_.OnNotification(message, wParam, lParam);
+  m_controller.OnNotification(message, wParam, lParam);
   return 0;
 }
 
 void CQMLauncherDlg::DoModal() {
-  if (ended_) return;
+  if (m_ended) return;
   show();
-  loop_.exec();
+  m_loop.exec();
 }
 
 void CQMLauncherDlg::OnUiThread(const std::function<void()>& work) {
@@ -181,17 +181,17 @@ void CQMLauncherDlg::OnUiThread(const std::function<void()>& work) {
 }
 
 QLabel* CQMLauncherDlg::Label(int labelId) const {
-  auto it = labels_.find(labelId);
-  return it == labels_.end() ? nullptr : it->second;
+  auto it = m_labels.find(labelId);
+  return it == m_labels.end() ? nullptr : it->second;
 }
 
 CxSkinButton* CQMLauncherDlg::Button(int controlId) const {
-  auto it = buttons_.find(controlId);
-  return it == buttons_.end() ? nullptr : it->second;
+  auto it = m_buttons.find(controlId);
+  return it == m_buttons.end() ? nullptr : it->second;
 }
 
 bool CQMLauncherDlg::TimerActive(uint32_t timerId) const {
-  return timerId == IDT_REMAINING_TIME && remainingTimer_->isActive();
+  return timerId == IDT_REMAINING_TIME && m_remainingTimer->isActive();
 }
 
 void CQMLauncherDlg::SetLabelText(int labelId, const std::u16string& text) {
@@ -213,7 +213,7 @@ void CQMLauncherDlg::InvalidateLabel(int labelId) {
 }
 
 void CQMLauncherDlg::SetProgressPos(int position) {
-  OnUiThread([&] { progress_->SetPos(position); });
+  OnUiThread([&] { m_progress->SetPos(position); });
 }
 
 void CQMLauncherDlg::EnableStartButton(bool enable) {
@@ -223,21 +223,21 @@ void CQMLauncherDlg::EnableStartButton(bool enable) {
 void CQMLauncherDlg::StartTimer(uint32_t timerId, uint32_t periodMs) {
   OnUiThread([&] {
     if (timerId != IDT_REMAINING_TIME) return;
-    remainingTimer_->setInterval(static_cast<int>(periodMs));
-    remainingTimer_->start();
+    m_remainingTimer->setInterval(static_cast<int>(periodMs));
+    m_remainingTimer->start();
   });
 }
 
 void CQMLauncherDlg::StopTimer(uint32_t timerId) {
   OnUiThread([&] {
-    if (timerId == IDT_REMAINING_TIME) remainingTimer_->stop();
+    if (timerId == IDT_REMAINING_TIME) m_remainingTimer->stop();
   });
 }
 
 int CQMLauncherDlg::ShowBox(const std::u16string& title, const std::u16string& text, int layout) {
   int result = kBoxCancel;
   OnUiThread([&] {
-    result = box_ ? box_(this, title, text, layout)
+    result = m_box ? m_box(this, title, text, layout)
                   : ::ShowMessageBox(ToQString(text), ToQString(title), this, layout);
   });
   return result;
@@ -245,9 +245,9 @@ int CQMLauncherDlg::ShowBox(const std::u16string& title, const std::u16string& t
 
 void CQMLauncherDlg::CloseWindow() {
   OnUiThread([&] {
-    ended_ = true;
+    m_ended = true;
     hide();
-    loop_.exit(kBoxCancel);
+    m_loop.exit(kBoxCancel);
   });
 }
 
@@ -265,7 +265,7 @@ void CQMLauncherDlg::HideWindow() {
 
 void CQMLauncherDlg::ShowWindow() {
   OnUiThread([&] {
-    if (ended_) return;
+    if (m_ended) return;
     showNormal();
     raise();
     activateWindow();
@@ -274,19 +274,19 @@ void CQMLauncherDlg::ShowWindow() {
 
 void CQMLauncherDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (!background_.isNull()) painter.drawPixmap(0, 0, background_);
+  if (!m_background.isNull()) painter.drawPixmap(0, 0, m_background);
 }
 
 void CQMLauncherDlg::mousePressEvent(QMouseEvent* event) {
-  if (!drag_.Press(event)) QWidget::mousePressEvent(event);
+  if (!m_drag.Press(event)) QWidget::mousePressEvent(event);
 }
 
 void CQMLauncherDlg::mouseMoveEvent(QMouseEvent* event) {
-  if (!drag_.Move(event)) QWidget::mouseMoveEvent(event);
+  if (!m_drag.Move(event)) QWidget::mouseMoveEvent(event);
 }
 
 void CQMLauncherDlg::mouseReleaseEvent(QMouseEvent* event) {
-  if (!drag_.Release(event)) QWidget::mouseReleaseEvent(event);
+  if (!m_drag.Release(event)) QWidget::mouseReleaseEvent(event);
 }
 
 void CQMLauncherDlg::keyPressEvent(QKeyEvent* event) {
@@ -296,9 +296,9 @@ void CQMLauncherDlg::keyPressEvent(QKeyEvent* event) {
 
 void CQMLauncherDlg::closeEvent(QCloseEvent* event) {
   // A close asked for by the window manager goes through the close button's questions.
-  if (!ended_) {
+  if (!m_ended) {
     event->ignore();
-    controller_.OnCommand(IDC_CLOSE_BUTTON);
+    m_controller.OnCommand(IDC_CLOSE_BUTTON);
     return;
   }
   QWidget::closeEvent(event);

@@ -36,20 +36,20 @@ class CQMLauncherDlg : public QWidget, public LauncherView {
   explicit CQMLauncherDlg(LauncherBackend& backend, QWidget* parent = nullptr);
   ~CQMLauncherDlg() override;
 
-  void SetBoxFunction(BoxFunction box) { box_ = std::move(box); }
+  void SetBoxFunction(BoxFunction box) { m_box = std::move(box); }
   // Creates the window's message window, binds the procedures to it and starts the self-patch.
   void InitDialog();
   // Shows the window and runs until it is closed (hiding it to the tray does not end it).
   void DoModal();
-  bool Ended() const { return ended_; }
+  bool Ended() const { return m_ended; }
 
-  platform::WindowHandle WindowHandle() const { return hwnd_; }
-  LauncherController& Controller() { return controller_; }
+  platform::WindowHandle WindowHandle() const { return m_hwnd; }
+  LauncherController& Controller() { return m_controller; }
   QLabel* Label(int labelId) const;
-  CProgressCtrlST* ProgressBar() const { return progress_; }
+  CProgressCtrlST* ProgressBar() const { return m_progress; }
   CxSkinButton* Button(int controlId) const;
-  QSystemTrayIcon* TrayIcon() const { return tray_; }
-  QMenu* TrayMenu() const { return trayMenu_; }
+  QSystemTrayIcon* TrayIcon() const { return m_tray; }
+  QMenu* TrayMenu() const { return m_trayMenu; }
   bool TimerActive(uint32_t timerId) const;
 
   // LauncherView; callable from any thread (the game start acts from its own).
@@ -82,17 +82,17 @@ class CQMLauncherDlg : public QWidget, public LauncherView {
   // Runs work on the window's thread (directly when already there).
   void OnUiThread(const std::function<void()>& work);
 
-  LauncherController controller_;
-  BoxFunction box_;
-  QPixmap background_;
-  WindowDrag drag_;
-  std::map<int, QLabel*> labels_;
-  std::map<int, CxSkinButton*> buttons_;
-  CProgressCtrlST* progress_ = nullptr;
-  QTimer* remainingTimer_ = nullptr;
-  QSystemTrayIcon* tray_ = nullptr;
-  QMenu* trayMenu_ = nullptr;
-  platform::WindowHandle hwnd_ = 0;
-  QEventLoop loop_;
-  bool ended_ = false;
+  LauncherController m_controller;
+  BoxFunction m_box;
+  QPixmap m_background;
+  WindowDrag m_drag;
+  std::map<int, QLabel*> m_labels;
+  std::map<int, CxSkinButton*> m_buttons;
+  CProgressCtrlST* m_progress = nullptr;
+  QTimer* m_remainingTimer = nullptr;
+  QSystemTrayIcon* m_tray = nullptr;
+  QMenu* m_trayMenu = nullptr;
+  platform::WindowHandle m_hwnd = 0;
+  QEventLoop m_loop;
+  bool m_ended = false;
 };

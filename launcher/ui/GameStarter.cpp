@@ -32,28 +32,28 @@ std::string GameCommandLine(bool forceDirect3D12) {
 GameStarter::~GameStarter() { WaitForStartThread(); }
 
 void GameStarter::WaitForStartThread() {
-  if (thread_.joinable()) thread_.join();
+  if (m_thread.joinable()) m_thread.join();
 }
 
 void GameStarter::OnStartButton() {
-  if (starting_) return;
+  if (m_starting) return;
   if (!HasVcRuntime2013x64() && ReadCacheInt(kVcCacheSection, kVcCacheKey) != 1) {
     WriteLaunchLog("%s", platform::Utf16ToCp936(u"状态333").c_str());
-    int answer = view_.ShowBox(u"提示",
+    int answer = m_view.ShowBox(u"提示",
                                u"检测到您的电脑缺少VC++组件，建议点击确认并安装支持组件，以保证游戏能正常运行！！",
                                kBoxLayoutStandard);
     if (answer == kBoxConfirm) {
       // The window stays on this call while the installer runs.
-      backend_.RunProgramAndWait(kVcRedistProgram, platform::CurrentDirectory(), kVcRedistWaitMs);
+      m_backend.RunProgramAndWait(kVcRedistProgram, platform::CurrentDirectory(), kVcRedistWaitMs);
     } else {
       WriteCacheInt(kVcCacheSection, kVcCacheKey, 1);
     }
   }
-  starting_ = true;
+  m_starting = true;
   WaitForStartThread();
-  thread_ = std::thread([this] {
+  m_thread = std::thread([this] {
     StartGameThread();
-    finished_ = true;
+    m_finished = true;
   });
 }
 
@@ -62,15 +62,15 @@ void GameStarter::StartGameThread() {
   const std::string directory = FolderOf(kGameExecutable);
   WriteLaunchLog("start patch qelvar= %s ,cmdline =%s", directory.c_str(), commandLine.c_str());
   int error = 0;
-  if (backend_.StartProgram(commandLine, directory, &error)) {
-    backend_.ReportEvent(LE_GameStartSuccess, u"", EventDelivery::Async);
-    view_.CloseWindow();
+  if (m_backend.StartProgram(commandLine, directory, &error)) {
+    m_backend.ReportEvent(LE_GameStartSuccess, u"", EventDelivery::Async);
+    m_view.CloseWindow();
     return;
   }
   char code[32];
   std::snprintf(code, sizeof code, "%d", error);
-  backend_.ReportEvent(LE_GameStartError, AsciiText(code), EventDelivery::Async);
-  view_.SetLabelText(IDC_STATUS, kStartFailedText);
-  view_.ShowBox(u"提示", kStartFailedText, kBoxLayoutStandard);
-  view_.CloseWindow();
+  m_backend.ReportEvent(LE_GameStartError, AsciiText(code), EventDelivery::Async);
+  m_view.SetLabelText(IDC_STATUS, kStartFailedText);
+  m_view.ShowBox(u"提示", kStartFailedText, kBoxLayoutStandard);
+  m_view.CloseWindow();
 }

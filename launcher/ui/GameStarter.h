@@ -20,7 +20,7 @@ std::string GameCommandLine(bool forceDirect3D12);
 
 class GameStarter {
  public:
-  GameStarter(LauncherView& view, LauncherBackend& backend) : view_(view), backend_(backend) {}
+  GameStarter(LauncherView& view, LauncherBackend& backend) : m_view(view), m_backend(backend) {}
   ~GameStarter();  // waits for a start thread still running
   GameStarter(const GameStarter&) = delete;
   GameStarter& operator=(const GameStarter&) = delete;
@@ -28,18 +28,18 @@ class GameStarter {
   // The start button's command, on the window's thread. A click while a start is under way
   // does nothing, so that the game is not started twice.
   void OnStartButton();
-  bool Starting() const { return starting_; }
+  bool Starting() const { return m_starting; }
   // The start thread has done everything it does.
-  bool Finished() const { return finished_; }
+  bool Finished() const { return m_finished; }
   // Waits until the start thread has ended (tests, teardown).
   void WaitForStartThread();
 
  private:
   void StartGameThread();
 
-  LauncherView& view_;
-  LauncherBackend& backend_;
-  std::atomic<bool> starting_{false};
-  std::atomic<bool> finished_{false};
-  std::thread thread_;
+  LauncherView& m_view;
+  LauncherBackend& m_backend;
+  std::atomic<bool> m_starting{false};
+  std::atomic<bool> m_finished{false};
+  std::thread m_thread;
 };

@@ -18,35 +18,35 @@
 class LauncherController {
  public:
   LauncherController(LauncherView& view, LauncherBackend& backend)
-      : progress_(view, backend, operation_),
-        flow_(view, backend, operation_, progress_),
-        starter_(view, backend),
-        commands_(view, backend, operation_, flow_) {}
+      : m_progress(view, backend, m_operation),
+        m_flow(view, backend, m_operation, m_progress),
+        m_starter(view, backend),
+        m_commands(view, backend, m_operation, m_flow) {}
 
-  void OnInitDialog(platform::WindowHandle mainWindow) { flow_.OnInitDialog(mainWindow); }
+  void OnInitDialog(platform::WindowHandle mainWindow) { m_flow.OnInitDialog(mainWindow); }
   // A notification of the procedures or the patch engine; false when it is none of them.
   bool OnNotification(uint32_t message, platform::WParam wParam, platform::LParam lParam) {
-    return flow_.Handle(message, wParam, lParam) || progress_.Handle(message, wParam, lParam);
+    return m_flow.Handle(message, wParam, lParam) || m_progress.Handle(message, wParam, lParam);
   }
   bool OnCommand(int commandId) {
     if (commandId == IDC_START_BUTTON) {
-      starter_.OnStartButton();
+      m_starter.OnStartButton();
       return true;
     }
-    return commands_.OnCommand(commandId);
+    return m_commands.OnCommand(commandId);
   }
-  bool OnTimer(uint32_t timerId) { return progress_.OnTimer(timerId); }
-  void OnTrayNotify(uint32_t mouseEvent) { commands_.OnTrayNotify(mouseEvent); }
+  bool OnTimer(uint32_t timerId) { return m_progress.OnTimer(timerId); }
+  void OnTrayNotify(uint32_t mouseEvent) { m_commands.OnTrayNotify(mouseEvent); }
 
-  LauncherOperation Operation() const { return operation_.Get(); }
-  const OperationState& Operations() const { return operation_; }
-  ProgressDisplay& Progress() { return progress_; }
-  GameStarter& Starter() { return starter_; }
+  LauncherOperation Operation() const { return m_operation.Get(); }
+  const OperationState& Operations() const { return m_operation; }
+  ProgressDisplay& Progress() { return m_progress; }
+  GameStarter& Starter() { return m_starter; }
 
  private:
-  OperationState operation_;
-  ProgressDisplay progress_;
-  LauncherFlow flow_;
-  GameStarter starter_;
-  WindowCommands commands_;
+  OperationState m_operation;
+  ProgressDisplay m_progress;
+  LauncherFlow m_flow;
+  GameStarter m_starter;
+  WindowCommands m_commands;
 };

@@ -30,15 +30,15 @@ bool InRange(uint32_t message, uint32_t first, uint32_t last) { return message >
 void LauncherFlow::OnInitDialog(platform::WindowHandle mainWindow) {
   // The start report runs on a thread of its own.
   Report(LE_LauncherStart, u"", EventDelivery::Async);
-  repairRequested_ = ParseLaunchFlags(platform::OwnCommandLine()).repaire;
-  progress_.ClearTexts();
-  operation_.Set(OP_SELF_UPDATE);
-  backend_.InitProcedures(mainWindow);
-  backend_.StartSelfPatch();
+  m_repairRequested = ParseLaunchFlags(platform::OwnCommandLine()).repaire;
+  m_progress.ClearTexts();
+  m_operation.Set(OP_SELF_UPDATE);
+  m_backend.InitProcedures(mainWindow);
+  m_backend.StartSelfPatch();
 }
 
 bool LauncherFlow::Handle(uint32_t message, platform::WParam, platform::LParam) {
-  if (closed_) {
+  if (m_closed) {
     // The window is closing: late notifications of a worker change nothing.
     return InRange(message, NM_LAUNCHER_SELF_PATCH_START, NM_GAME_INSTALL_DOWNLOAD_BEGIN) ||
            InRange(message, NM_PATCH_UPDATE_START, NM_INSTALL_PAGE_DONE);
@@ -46,8 +46,8 @@ bool LauncherFlow::Handle(uint32_t message, platform::WParam, platform::LParam) 
   switch (message) {
     case NM_LAUNCHER_SELF_PATCH_START:
       Report(LE_UpdateSelfStart, u"", EventDelivery::Wait);
-      progress_.ClearTexts();
-      progress_.SetStatus(u"正在检查版本更新.......");
+      m_progress.ClearTexts();
+      m_progress.SetStatus(u"正在检查版本更新.......");
       return true;
     case NM_LAUNCHER_SELF_PATCH_NONEED:
       Report(LE_UpdateSelfNoNeed, u"", EventDelivery::Wait);
@@ -61,49 +61,49 @@ bool LauncherFlow::Handle(uint32_t message, platform::WParam, platform::LParam) 
 
     case NM_GAME_PATCH_START:
       Report(LE_GameCheckUpdate, u"", EventDelivery::Wait);
-      progress_.SetStatus(u"开始检测游戏更新......");
+      m_progress.SetStatus(u"开始检测游戏更新......");
       return true;
     case NM_GAME_PATCH_UPDATING:
-      progress_.SetStatus(u"正在进行游戏更新......");
+      m_progress.SetStatus(u"正在进行游戏更新......");
       return true;
     case NM_GAME_PATCH_DOWNLOAD_START:
-      operation_.Set(OP_GAME_UPDATE);
+      m_operation.Set(OP_GAME_UPDATE);
       Report(LE_StartGamePatch, u"", EventDelivery::Wait);
-      progress_.SetStatus(u"正在下载游戏更新文件...");
+      m_progress.SetStatus(u"正在下载游戏更新文件...");
       return true;
     case NM_GAME_PATCH_NONEED:
     case NM_GAME_PATCH_DONE:
       Report(LE_GamePatchNoNeed, u"", EventDelivery::Async);
-      progress_.SetStatus(u"游戏更新完成...");
+      m_progress.SetStatus(u"游戏更新完成...");
       BecomeReady();
       return true;
 
     case NM_GAME_REPAIR_START:
-      progress_.ClearTexts();
-      if (operation_.Get() == OP_GAME_REPAIR) {
-        view_.EnableStartButton(false);
+      m_progress.ClearTexts();
+      if (m_operation.Get() == OP_GAME_REPAIR) {
+        m_view.EnableStartButton(false);
         Report(LE_StartRepire, u"", EventDelivery::Async);
-        progress_.SetStatus(u"正在修复游戏版本.......");
-      } else if (operation_.Get() == OP_INSTALL_BY_REPAIR) {
+        m_progress.SetStatus(u"正在修复游戏版本.......");
+      } else if (m_operation.Get() == OP_INSTALL_BY_REPAIR) {
         Report(LE_StartRPInstall, u"", EventDelivery::Async);
-        progress_.SetStatus(u"下载器启动中.......");
+        m_progress.SetStatus(u"下载器启动中.......");
       }
       return true;
     case NM_GAME_REPAIR_NONEED:
-      if (operation_.Get() == OP_GAME_REPAIR) Report(LE_GameRepaireNoneed, u"", EventDelivery::Async);
-      if (operation_.Get() == OP_INSTALL_BY_REPAIR) Report(LE_RPInstallNoneed, u"", EventDelivery::Async);
+      if (m_operation.Get() == OP_GAME_REPAIR) Report(LE_GameRepaireNoneed, u"", EventDelivery::Async);
+      if (m_operation.Get() == OP_INSTALL_BY_REPAIR) Report(LE_RPInstallNoneed, u"", EventDelivery::Async);
       BecomeReady();
       return true;
     case NM_GAME_REPAIR_DONE:
       WriteLaunchLog("NM_LAUNCHER_SELF_PATCH_DONE");
-      if (operation_.Get() == OP_GAME_REPAIR) Report(LE_GameRepaireSuccess, u"", EventDelivery::Async);
-      if (operation_.Get() == OP_INSTALL_BY_REPAIR) Report(LE_RPInstallSuccess, u"", EventDelivery::Async);
+      if (m_operation.Get() == OP_GAME_REPAIR) Report(LE_GameRepaireSuccess, u"", EventDelivery::Async);
+      if (m_operation.Get() == OP_INSTALL_BY_REPAIR) Report(LE_RPInstallSuccess, u"", EventDelivery::Async);
       StartUpdateCheck();
       return true;
 
     case NM_GAME_INSTALL_START:
       Report(LE_StartCPInstall, u"", EventDelivery::Async);
-      progress_.SetStatus(u"下载器启动中.......");
+      m_progress.SetStatus(u"下载器启动中.......");
       return true;
     case NM_GAME_INSTALL_DONE:
       // The install goes on from the unpack notification NM_INSTALL_PAGE_DONE.
@@ -144,13 +144,13 @@ bool LauncherFlow::Handle(uint32_t message, platform::WParam, platform::LParam) 
 
 void LauncherFlow::OnSelfPatchFailure(uint32_t message) {
   Report(LE_UpdateSelfFail, ReasonOf(message), EventDelivery::Wait);
-  progress_.SetStatus(u"检查版本更新失败！！！");
-  view_.ShowBox(kPromptTitle, u"检查版本更新失败！！！请稍后重试", kBoxLayoutStandard);
+  m_progress.SetStatus(u"检查版本更新失败！！！");
+  m_view.ShowBox(kPromptTitle, u"检查版本更新失败！！！请稍后重试", kBoxLayoutStandard);
   CloseWindow();
 }
 
 void LauncherFlow::OnGamePatchFailure(uint32_t message) {
-  if (message == NM_GAME_PATCH_FAIL_CHECK_GAMEINFO) progress_.SetStatus(u"游戏更新失败，未找到游戏");
+  if (message == NM_GAME_PATCH_FAIL_CHECK_GAMEINFO) m_progress.SetStatus(u"游戏更新失败，未找到游戏");
   Report(LE_GamePatchFail, ReasonOf(message), EventDelivery::Wait);
   switch (message) {
     case NM_GAME_PATCH_FAIL_CLIENT_VERSION:
@@ -163,10 +163,10 @@ void LauncherFlow::OnGamePatchFailure(uint32_t message) {
 }
 
 void LauncherFlow::OnGameRepairFailure(uint32_t message) {
-  if (operation_.Get() == OP_GAME_REPAIR) Report(LE_GameRepaireFail, ReasonOf(message), EventDelivery::Async);
-  if (operation_.Get() == OP_INSTALL_BY_REPAIR) Report(LE_RPInstallFail, ReasonOf(message), EventDelivery::Async);
-  progress_.SetStatus(u"游戏修复失败！！！");
-  view_.ShowBox(kPromptTitle, u"游戏修复失败！！！请稍后重试", kBoxLayoutStandard);
+  if (m_operation.Get() == OP_GAME_REPAIR) Report(LE_GameRepaireFail, ReasonOf(message), EventDelivery::Async);
+  if (m_operation.Get() == OP_INSTALL_BY_REPAIR) Report(LE_RPInstallFail, ReasonOf(message), EventDelivery::Async);
+  m_progress.SetStatus(u"游戏修复失败！！！");
+  m_view.ShowBox(kPromptTitle, u"游戏修复失败！！！请稍后重试", kBoxLayoutStandard);
   CloseWindow();
 }
 
@@ -177,7 +177,7 @@ void LauncherFlow::OnInstallResult(uint32_t message) {
     case NM_GAME_INSTALL_FAIL_DOWN_INI:
     case NM_GAME_INSTALL_FAIL_GET_FILESIZE:
     case NM_GAME_INSTALL_FAIL_ANALY_INFO:
-      progress_.StopRemainingTimeTimer();
+      m_progress.StopRemainingTimeTimer();
       Report(LE_InstallByCPFail, ReasonOf(message), EventDelivery::Wait);
       OfferInstallRetry();
       return;
@@ -198,12 +198,12 @@ void LauncherFlow::OnInstallResult(uint32_t message) {
 void LauncherFlow::ChooseNextStep() {
   if (!FileExists(kGameInfoPath)) {
     Report(LE_InstallWithMode, u"compression", EventDelivery::Wait);
-    operation_.Set(OP_GAME_INSTALL);
-    backend_.StartGameInstall(ReadInstallUrl());
+    m_operation.Set(OP_GAME_INSTALL);
+    m_backend.StartGameInstall(ReadInstallUrl());
     return;
   }
-  if (repairRequested_) {
-    if (view_.ShowBox(kPromptTitle, u"是否要进行游戏修复", kBoxLayoutStandard) == kBoxConfirm) {
+  if (m_repairRequested) {
+    if (m_view.ShowBox(kPromptTitle, u"是否要进行游戏修复", kBoxLayoutStandard) == kBoxConfirm) {
       StartRepair(OP_GAME_REPAIR);
     } else {
       CloseWindow();
@@ -214,34 +214,34 @@ void LauncherFlow::ChooseNextStep() {
 }
 
 void LauncherFlow::StartUpdateCheck() {
-  operation_.Set(OP_GAME_UPDATE);
-  progress_.ClearTexts();
-  progress_.SetStatus(u"正在检查版本更新.......");
-  backend_.StartGamePatch(ReadUpdateUrl());
+  m_operation.Set(OP_GAME_UPDATE);
+  m_progress.ClearTexts();
+  m_progress.SetStatus(u"正在检查版本更新.......");
+  m_backend.StartGamePatch(ReadUpdateUrl());
 }
 
 void LauncherFlow::BecomeReady() {
-  operation_.Set(OP_READY);
-  view_.SetLabelText(IDC_SPEED_CAPTION, u"");
-  view_.SetLabelText(IDC_SPEED, u"");
-  view_.EnableStartButton(true);
+  m_operation.Set(OP_READY);
+  m_view.SetLabelText(IDC_SPEED_CAPTION, u"");
+  m_view.SetLabelText(IDC_SPEED, u"");
+  m_view.EnableStartButton(true);
 }
 
 bool LauncherFlow::StartRepair(LauncherOperation operation) {
-  LauncherOperation previous = operation_.Get();
-  operation_.Set(operation);
-  if (backend_.StartGameRepair(ReadRepaireUrl())) return true;
-  operation_.Set(previous);
+  LauncherOperation previous = m_operation.Get();
+  m_operation.Set(operation);
+  if (m_backend.StartGameRepair(ReadRepaireUrl())) return true;
+  m_operation.Set(previous);
   return false;
 }
 
 void LauncherFlow::OfferRepairAfterUpdateFailure() {
-  progress_.SetStatus(u"检查版本更新失败！！！");
+  m_progress.SetStatus(u"检查版本更新失败！！！");
   std::u16string text =
       u"游戏更新失败了，您可尝试进行客户端修复解决更新异常问题，修复过程肯能持续较长时间，请您耐心等待。"
       u"如果仍然无法解决，请联系客服QQ：" +
       AsciiText(QM_SERVICE_PHONE);
-  if (view_.ShowBox(kPromptTitle, text, kBoxLayoutStandard) == kBoxConfirm) {
+  if (m_view.ShowBox(kPromptTitle, text, kBoxLayoutStandard) == kBoxConfirm) {
     StartRepair(OP_GAME_REPAIR);
   } else {
     CloseWindow();
@@ -249,8 +249,8 @@ void LauncherFlow::OfferRepairAfterUpdateFailure() {
 }
 
 void LauncherFlow::OfferInstallByRepair() {
-  progress_.SetStatus(u"游戏安装失败了！！！");
-  if (view_.ShowBox(kPromptTitle, u"游戏安装失败了，是否要进行游戏备用下载模式？", kBoxLayoutStandard) ==
+  m_progress.SetStatus(u"游戏安装失败了！！！");
+  if (m_view.ShowBox(kPromptTitle, u"游戏安装失败了，是否要进行游戏备用下载模式？", kBoxLayoutStandard) ==
       kBoxConfirm) {
     StartRepair(OP_INSTALL_BY_REPAIR);
   } else {
@@ -259,28 +259,28 @@ void LauncherFlow::OfferInstallByRepair() {
 }
 
 void LauncherFlow::OfferInstallRetry() {
-  progress_.SetStatus(u"游戏安装失败了！！！");
-  if (view_.ShowBox(kPromptTitle, u"游戏安装失败了，是否重新安装？\r\n点击“取消”将退出启动器", kBoxLayoutStandard) !=
+  m_progress.SetStatus(u"游戏安装失败了！！！");
+  if (m_view.ShowBox(kPromptTitle, u"游戏安装失败了，是否重新安装？\r\n点击“取消”将退出启动器", kBoxLayoutStandard) !=
       kBoxConfirm) {
     CloseWindow();
     return;
   }
-  operation_.Set(OP_GAME_INSTALL);
-  progress_.AllowTimerRestart();
-  backend_.StartGameInstall(ReadInstallUrl());
+  m_operation.Set(OP_GAME_INSTALL);
+  m_progress.AllowTimerRestart();
+  m_backend.StartGameInstall(ReadInstallUrl());
 }
 
 void LauncherFlow::RestartLauncher() {
-  view_.SetProgressPos(100);
+  m_view.SetProgressPos(100);
   std::string commandLine = kLauncherExeName;
-  if (repairRequested_) commandLine += " -repaire";
+  if (m_repairRequested) commandLine += " -repaire";
   int error = 0;
-  backend_.StartProgram(commandLine, platform::CurrentDirectory(), &error);
+  m_backend.StartProgram(commandLine, platform::CurrentDirectory(), &error);
   WriteLaunchLog("NM_LAUNCHER_SELF_PATCH_DONE");
   CloseWindow();
 }
 
 void LauncherFlow::CloseWindow() {
-  closed_ = true;
-  view_.CloseWindow();
+  m_closed = true;
+  m_view.CloseWindow();
 }

@@ -15,7 +15,7 @@
 class LauncherFlow {
  public:
   LauncherFlow(LauncherView& view, LauncherBackend& backend, OperationState& operation, ProgressDisplay& progress)
-      : view_(view), backend_(backend), operation_(operation), progress_(progress) {}
+      : m_view(view), m_backend(backend), m_operation(operation), m_progress(progress) {}
 
   // The window's initialisation once its controls are in place: the start event, the repair
   // flag of the command line, empty texts, and the self-patch.
@@ -37,7 +37,7 @@ class LauncherFlow {
   void OfferInstallRetry();
   void CloseWindow();
   void Report(const char* name, const std::u16string& parameter, EventDelivery delivery) {
-    backend_.ReportEvent(name, parameter, delivery);
+    m_backend.ReportEvent(name, parameter, delivery);
   }
 
   void OnSelfPatchFailure(uint32_t message);
@@ -45,10 +45,10 @@ class LauncherFlow {
   void OnGameRepairFailure(uint32_t message);
   void OnInstallResult(uint32_t message);
 
-  LauncherView& view_;
-  LauncherBackend& backend_;
-  OperationState& operation_;
-  ProgressDisplay& progress_;
-  bool repairRequested_ = false;
-  bool closed_ = false;
+  LauncherView& m_view;
+  LauncherBackend& m_backend;
+  OperationState& m_operation;
+  ProgressDisplay& m_progress;
+  bool m_repairRequested = false;
+  bool m_closed = false;
 };

@@ -8,7 +8,7 @@
 
 class OperationState {
  public:
-  LauncherOperation Get() const { return current_; }
+  LauncherOperation Get() const { return m_current; }
   // Setting the operation always starts every operation's reporting from 0 again.
   void Set(LauncherOperation operation);
   // True when percent is at least ten points above the current operation's last reported
@@ -18,6 +18,6 @@ class OperationState {
 
  private:
   static constexpr int kReportStep = 10;
-  LauncherOperation current_ = OP_SELF_UPDATE;
-  std::array<int, 5> lastReported_{};
+  LauncherOperation m_current = OP_SELF_UPDATE;
+  std::array<int, 5> m_lastReported{};
 };

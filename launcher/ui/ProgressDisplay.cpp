@@ -22,36 +22,36 @@ int32_t CountAt(platform::LParam address) {
 
 void ProgressDisplay::ClearTexts() {
   for (int id = IDC_FIRST_LABEL; id <= IDC_LAST_LABEL; ++id) SetLabel(id, u"");
-  repairFileCount_ = 0;
-  currentVersion_.clear();
-  newVersion_.clear();
-  patchTotalBytes_ = 0;
-  patchDownloadedBytes_ = 0;
-  patchFileCount_ = 0;
-  patchFileIndex_ = 0;
-  downloadReceived_ = 0;
-  downloadTotal_ = 0;
+  m_repairFileCount = 0;
+  m_currentVersion.clear();
+  m_newVersion.clear();
+  m_patchTotalBytes = 0;
+  m_patchDownloadedBytes = 0;
+  m_patchFileCount = 0;
+  m_patchFileIndex = 0;
+  m_downloadReceived = 0;
+  m_downloadTotal = 0;
 }
 
 void ProgressDisplay::SetStatus(const std::u16string& text) { SetLabel(IDC_STATUS, text); }
 
-void ProgressDisplay::StopRemainingTimeTimer() { view_.StopTimer(IDT_REMAINING_TIME); }
+void ProgressDisplay::StopRemainingTimeTimer() { m_view.StopTimer(IDT_REMAINING_TIME); }
 
 void ProgressDisplay::ShowPercent(double percent) {
-  view_.SetProgressPos(BarPositionOf(percent));
+  m_view.SetProgressPos(BarPositionOf(percent));
   SetLabel(IDC_PROGRESS_CAPTION, u"当前进度:");
   SetLabel(IDC_PROGRESS_TEXT, PercentText(percent));
 }
 
 void ProgressDisplay::ReportProgress(double percent, const char* eventName) {
-  if (!eventName || !operation_.TakeReportStep(percent)) return;
+  if (!eventName || !m_operation.TakeReportStep(percent)) return;
   char text[64];
   std::snprintf(text, sizeof text, "%.2f", percent);
-  backend_.ReportEvent(eventName, AsciiText(text), EventDelivery::Wait);
+  m_backend.ReportEvent(eventName, AsciiText(text), EventDelivery::Wait);
 }
 
 const char* ProgressDisplay::RepairRunProgressEvent() const {
-  switch (operation_.Get()) {
+  switch (m_operation.Get()) {
     case OP_SELF_UPDATE: return LE_UpdateSelfDown;
     case OP_INSTALL_BY_REPAIR: return LE_RPInstallDown;
     case OP_GAME_REPAIR: return LE_GameRepaireDown;
@@ -66,10 +66,10 @@ bool ProgressDisplay::Handle(uint32_t message, platform::WParam wParam, platform
       OnSpeed(wParam, lParam);
       return true;
     case NM_DOWNLOAD_PROGRESS:
-      downloadTotal_ = static_cast<int32_t>(lParam);
-      downloadReceived_ = static_cast<int32_t>(wParam);
+      m_downloadTotal = static_cast<int32_t>(lParam);
+      m_downloadReceived = static_cast<int32_t>(wParam);
       // The count is the low 32 bits of the bytes received: read it unsigned.
-      installReceivedNow_ = installCompletedBytes_ + static_cast<uint32_t>(wParam);
+      m_installReceivedNow = m_installCompletedBytes + static_cast<uint32_t>(wParam);
       return true;
     case NM_VERSION_NEW:
       OnVersionNew(TextOf(wParam));
@@ -78,7 +78,7 @@ bool ProgressDisplay::Handle(uint32_t message, platform::WParam wParam, platform
       OnVersionCurrent(TextOf(wParam));
       return true;
     case NM_REPAIR_FILE_COUNT:
-      repairFileCount_ = static_cast<int32_t>(wParam);
+      m_repairFileCount = static_cast<int32_t>(wParam);
       return true;
     case NM_REPAIR_FILE_STEP:
       OnRepairFileStep(static_cast<int32_t>(wParam), static_cast<int32_t>(lParam));
@@ -88,40 +88,40 @@ bool ProgressDisplay::Handle(uint32_t message, platform::WParam wParam, platform
       return true;
 
     case NM_GAME_PATCH_TOTAL_SIZE:
-      patchTotalBytes_ = ParseByteText(TextOf(lParam));
-      ShowPercent(PercentOf(0, patchTotalBytes_));
+      m_patchTotalBytes = ParseByteText(TextOf(lParam));
+      ShowPercent(PercentOf(0, m_patchTotalBytes));
       return true;
     case NM_GAME_PATCH_DOWNLOADED_SIZE: {
-      patchDownloadedBytes_ = ParseByteText(TextOf(lParam));
-      double percent = PercentOf(patchDownloadedBytes_, patchTotalBytes_);
+      m_patchDownloadedBytes = ParseByteText(TextOf(lParam));
+      double percent = PercentOf(m_patchDownloadedBytes, m_patchTotalBytes);
       ShowPercent(percent);
-      if (operation_.Get() == OP_GAME_UPDATE) ReportProgress(percent, LE_GamePatchDown);
+      if (m_operation.Get() == OP_GAME_UPDATE) ReportProgress(percent, LE_GamePatchDown);
       return true;
     }
     case NM_GAME_PATCH_FILE_COUNT:
-      patchFileCount_ = static_cast<int32_t>(lParam);
+      m_patchFileCount = static_cast<int32_t>(lParam);
       SetLabel(IDC_COUNTER_CAPTION, u"下载文件:");
-      SetLabel(IDC_COUNTER, CountText(1, patchFileCount_));
+      SetLabel(IDC_COUNTER, CountText(1, m_patchFileCount));
       return true;
     case NM_GAME_PATCH_FILE_INDEX:
-      patchFileIndex_ = static_cast<int32_t>(lParam);
+      m_patchFileIndex = static_cast<int32_t>(lParam);
       SetLabel(IDC_COUNTER_CAPTION, u"下载文件:");
-      SetLabel(IDC_COUNTER, CountText(patchFileIndex_, patchFileCount_));
+      SetLabel(IDC_COUNTER, CountText(m_patchFileIndex, m_patchFileCount));
       return true;
 
     case NM_GAME_INSTALL_TOTAL_SIZE: {
       SetStatus(u"正在下载游戏包体中.......");
-      installTotalBytes_ = ParseByteText(TextOf(lParam));
-      double percent = PercentOf(0, installTotalBytes_);
-      view_.SetProgressPos(BarPositionOf(percent));
+      m_installTotalBytes = ParseByteText(TextOf(lParam));
+      double percent = PercentOf(0, m_installTotalBytes);
+      m_view.SetProgressPos(BarPositionOf(percent));
       SetLabel(IDC_PROGRESS_CAPTION, u"当前进度:");
-      SetLabel(IDC_PROGRESS_TEXT, PercentWithSizesText(percent, "0", SizeText(installTotalBytes_)));
+      SetLabel(IDC_PROGRESS_TEXT, PercentWithSizesText(percent, "0", SizeText(m_installTotalBytes)));
       return true;
     }
     case NM_GAME_INSTALL_PACKAGE_COUNT:
-      installPackageCount_ = static_cast<int32_t>(lParam);
+      m_installPackageCount = static_cast<int32_t>(lParam);
       SetLabel(IDC_COUNTER_CAPTION, u"下载文件:");
-      SetLabel(IDC_COUNTER, CountText(1, installPackageCount_));
+      SetLabel(IDC_COUNTER, CountText(1, m_installPackageCount));
       return true;
     case NM_GAME_INSTALL_DOWNLOADED_SIZE:
       OnInstallDownloadedSize(TextOf(lParam));
@@ -129,9 +129,9 @@ bool ProgressDisplay::Handle(uint32_t message, platform::WParam wParam, platform
     case NM_GAME_INSTALL_PACKAGE_DONE:
       return true;
     case NM_GAME_INSTALL_DOWNLOAD_BEGIN:
-      if (!timerStarted_) {
-        view_.StartTimer(IDT_REMAINING_TIME, kRemainingTimePeriodMs);
-        timerStarted_ = true;
+      if (!m_timerStarted) {
+        m_view.StartTimer(IDT_REMAINING_TIME, kRemainingTimePeriodMs);
+        m_timerStarted = true;
       }
       return true;
 
@@ -139,20 +139,20 @@ bool ProgressDisplay::Handle(uint32_t message, platform::WParam wParam, platform
       OnPatchUpdateStart();
       return true;
     case NM_PATCH_FILE_TOTAL:
-      engineFileTotal_ = CountAt(lParam);
-      view_.SetProgressPos(BarPositionOf(0));
+      m_engineFileTotal = CountAt(lParam);
+      m_view.SetProgressPos(BarPositionOf(0));
       SetLabel(IDC_PROGRESS_CAPTION, u"当前进度:");
       SetLabel(IDC_PROGRESS_TEXT, PercentText(0));
       SetLabel(IDC_COUNTER_CAPTION, u"文件个数:");
-      SetLabel(IDC_COUNTER, CountText(1, engineFileTotal_));
+      SetLabel(IDC_COUNTER, CountText(1, m_engineFileTotal));
       return true;
     case NM_PATCH_UNZIP:
       SetStatus(u"更新文件-解压");
       return true;
     case NM_PATCH_FILE_INDEX:
-      engineFileIndex_ = static_cast<int32_t>(lParam);
-      ShowPercent(PercentOf(engineFileIndex_, engineFileTotal_));
-      SetLabel(IDC_COUNTER, CountText(engineFileIndex_, engineFileTotal_));
+      m_engineFileIndex = static_cast<int32_t>(lParam);
+      ShowPercent(PercentOf(m_engineFileIndex, m_engineFileTotal));
+      SetLabel(IDC_COUNTER, CountText(m_engineFileIndex, m_engineFileTotal));
       return true;
     case NM_PATCH_ANALYSE:
       SetStatus(u"解析更新文件中......");
@@ -169,17 +169,17 @@ bool ProgressDisplay::Handle(uint32_t message, platform::WParam wParam, platform
       SetStatus(u"正在解压游戏包体中.......");
       return true;
     case NM_INSTALL_PAGE_COUNT:
-      pageCount_ = CountAt(lParam);
+      m_pageCount = CountAt(lParam);
       SetLabel(IDC_COUNTER_CAPTION, u"解压文件:");
-      SetLabel(IDC_COUNTER, CountText(1, pageCount_));
+      SetLabel(IDC_COUNTER, CountText(1, m_pageCount));
       return true;
     case NM_INSTALL_PAGE_UNZIP:
       SetStatus(u"正在解压游戏包体中.......");
       return true;
     case NM_INSTALL_PAGE_INDEX:
-      pageIndex_ = static_cast<int32_t>(lParam);
+      m_pageIndex = static_cast<int32_t>(lParam);
       SetLabel(IDC_COUNTER_CAPTION, u"解压文件:");
-      SetLabel(IDC_COUNTER, CountText(pageIndex_, pageCount_));
+      SetLabel(IDC_COUNTER, CountText(m_pageIndex, m_pageCount));
       return true;
     default:
       return false;
@@ -187,42 +187,42 @@ bool ProgressDisplay::Handle(uint32_t message, platform::WParam wParam, platform
 }
 
 void ProgressDisplay::OnSpeed(platform::WParam wParam, platform::LParam lParam) {
-  speed_ = static_cast<int32_t>(wParam);
+  m_speed = static_cast<int32_t>(wParam);
   SetLabel(IDC_SPEED_CAPTION, u"下载速度:");
   SetLabel(IDC_SPEED, WideOf(TextOf(lParam)) + u"B/s");
-  view_.InvalidateLabel(IDC_SPEED);
-  view_.InvalidateLabel(IDC_SPEED_CAPTION);
+  m_view.InvalidateLabel(IDC_SPEED);
+  m_view.InvalidateLabel(IDC_SPEED_CAPTION);
 }
 
 void ProgressDisplay::OnVersionNew(const char* text) {
   SetLabel(IDC_NEW_VERSION_CAPTION, u"更新版本:");
-  newVersion_ = WideOf(text);
-  SetLabel(IDC_NEW_VERSION, newVersion_);
+  m_newVersion = WideOf(text);
+  SetLabel(IDC_NEW_VERSION, m_newVersion);
   const char* event = nullptr;
-  switch (operation_.Get()) {
+  switch (m_operation.Get()) {
     case OP_SELF_UPDATE: event = LE_UpdateSelfVersion; break;
     case OP_GAME_UPDATE: event = LE_GamePatchVersion; break;
     case OP_GAME_REPAIR: event = LE_GameRepaireVersion; break;
     case OP_INSTALL_BY_REPAIR: event = LE_RPInstallVersion; break;
     default: break;
   }
-  if (event) backend_.ReportEvent(event, newVersion_, EventDelivery::Wait);
+  if (event) m_backend.ReportEvent(event, m_newVersion, EventDelivery::Wait);
 }
 
 void ProgressDisplay::OnVersionCurrent(const char* text) {
   std::u16string version = WideOf(text);
   if (version.empty()) version = u"未知";
   SetLabel(IDC_CURRENT_VERSION_CAPTION, u"当前版本:");
-  currentVersion_ = version;
-  SetLabel(IDC_CURRENT_VERSION, currentVersion_);
+  m_currentVersion = version;
+  SetLabel(IDC_CURRENT_VERSION, m_currentVersion);
 }
 
 void ProgressDisplay::OnRepairFileStep(int step, int index) {
   double done = (static_cast<double>(index) - 1) * 4 + step;
-  double percent = PercentOf(done, static_cast<double>(repairFileCount_) * 4);
+  double percent = PercentOf(done, static_cast<double>(m_repairFileCount) * 4);
   ShowPercent(percent);
   SetLabel(IDC_COUNTER_CAPTION, u"文   件:");
-  SetLabel(IDC_COUNTER, CountText(index, repairFileCount_));
+  SetLabel(IDC_COUNTER, CountText(index, m_repairFileCount));
   ReportProgress(percent, RepairRunProgressEvent());
 }
 
@@ -232,21 +232,21 @@ void ProgressDisplay::OnRepairFileName(const char* path) {
   size_t slash = name.rfind(u'\\');
   if (slash != std::u16string::npos) name = name.substr(slash + 1);
   SetStatus(u"修复文件:  " + name);
-  view_.InvalidateLabel(IDC_STATUS);
+  m_view.InvalidateLabel(IDC_STATUS);
 }
 
 void ProgressDisplay::OnInstallDownloadedSize(const char* text) {
-  installCompletedBytes_ = ParseByteText(text);
-  double percent = PercentOf(installCompletedBytes_, installTotalBytes_);
-  view_.SetProgressPos(BarPositionOf(percent));
+  m_installCompletedBytes = ParseByteText(text);
+  double percent = PercentOf(m_installCompletedBytes, m_installTotalBytes);
+  m_view.SetProgressPos(BarPositionOf(percent));
   SetLabel(IDC_PROGRESS_CAPTION, u"当前进度:");
   SetLabel(IDC_PROGRESS_TEXT,
-           PercentWithSizesText(percent, SizeText(installCompletedBytes_), SizeText(installTotalBytes_)));
+           PercentWithSizesText(percent, SizeText(m_installCompletedBytes), SizeText(m_installTotalBytes)));
   ReportProgress(percent, LE_CPDownPage);
   SetLabel(IDC_COUNTER_CAPTION, u"剩余时间");
-  double left = installTotalBytes_ - installCompletedBytes_;
-  if (speed_ >= 1 && left > 0) {
-    remainingSeconds_ = left / speed_;  // shown by the next tick
+  double left = m_installTotalBytes - m_installCompletedBytes;
+  if (m_speed >= 1 && left > 0) {
+    m_remainingSeconds = left / m_speed;  // shown by the next tick
   } else {
     SetLabel(IDC_COUNTER, u"");
   }
@@ -259,26 +259,26 @@ void ProgressDisplay::OnPatchUpdateStart() {
   SetLabel(IDC_PROGRESS_TEXT, u"0%");
   SetLabel(IDC_COUNTER_CAPTION, u"");
   SetLabel(IDC_COUNTER, u"");
-  engineFileTotal_ = 0;
-  engineFileIndex_ = 0;
-  repairFileCount_ = 0;
-  patchTotalBytes_ = 0;
-  patchDownloadedBytes_ = 0;
-  patchFileCount_ = 0;
-  patchFileIndex_ = 0;
-  downloadReceived_ = 0;
-  downloadTotal_ = 0;
+  m_engineFileTotal = 0;
+  m_engineFileIndex = 0;
+  m_repairFileCount = 0;
+  m_patchTotalBytes = 0;
+  m_patchDownloadedBytes = 0;
+  m_patchFileCount = 0;
+  m_patchFileIndex = 0;
+  m_downloadReceived = 0;
+  m_downloadTotal = 0;
 }
 
 bool ProgressDisplay::OnTimer(uint32_t timerId) {
   if (timerId != IDT_REMAINING_TIME) return false;
-  if (speed_ <= 0) return true;
-  remainingSeconds_ = (installTotalBytes_ - installReceivedNow_) / speed_;
-  if (!(remainingSeconds_ > 0)) return true;
+  if (m_speed <= 0) return true;
+  m_remainingSeconds = (m_installTotalBytes - m_installReceivedNow) / m_speed;
+  if (!(m_remainingSeconds > 0)) return true;
   SetLabel(IDC_COUNTER_CAPTION, u"剩余时间");
-  SetLabel(IDC_COUNTER, RemainingTimeText(remainingSeconds_));
-  double percent = PercentOf(installReceivedNow_, installTotalBytes_);
+  SetLabel(IDC_COUNTER, RemainingTimeText(m_remainingSeconds));
+  double percent = PercentOf(m_installReceivedNow, m_installTotalBytes);
   SetLabel(IDC_PROGRESS_TEXT,
-           PercentWithSizesText(percent, SizeText(installReceivedNow_), SizeText(installTotalBytes_)));
+           PercentWithSizesText(percent, SizeText(m_installReceivedNow), SizeText(m_installTotalBytes)));
   return true;
 }

@@ -14,7 +14,7 @@
 class ProgressDisplay {
  public:
   ProgressDisplay(LauncherView& view, LauncherBackend& backend, OperationState& operation)
-      : view_(view), backend_(backend), operation_(operation) {}
+      : m_view(view), m_backend(backend), m_operation(operation) {}
 
   // Handles a progress or patch-engine display notification; false for any other message.
   bool Handle(uint32_t message, platform::WParam wParam, platform::LParam lParam);
@@ -27,15 +27,15 @@ class ProgressDisplay {
   void SetStatus(const std::u16string& text);
   void StopRemainingTimeTimer();
   // Lets the next install download start the timer again (a retried install).
-  void AllowTimerRestart() { timerStarted_ = false; }
+  void AllowTimerRestart() { m_timerStarted = false; }
 
   // Read by tests and the screenshots.
-  double RemainingSeconds() const { return remainingSeconds_; }
-  const std::u16string& CurrentVersion() const { return currentVersion_; }
-  const std::u16string& NewVersion() const { return newVersion_; }
+  double RemainingSeconds() const { return m_remainingSeconds; }
+  const std::u16string& CurrentVersion() const { return m_currentVersion; }
+  const std::u16string& NewVersion() const { return m_newVersion; }
 
  private:
-  void SetLabel(int labelId, const std::u16string& text) { view_.SetLabelText(labelId, text); }
+  void SetLabel(int labelId, const std::u16string& text) { m_view.SetLabelText(labelId, text); }
   void ShowPercent(double percent);
   // The percentage event rule for the current operation's progress event (none: nullptr).
   void ReportProgress(double percent, const char* eventName);
@@ -49,29 +49,29 @@ class ProgressDisplay {
   void OnInstallDownloadedSize(const char* text);
   void OnPatchUpdateStart();
 
-  LauncherView& view_;
-  LauncherBackend& backend_;
-  OperationState& operation_;
+  LauncherView& m_view;
+  LauncherBackend& m_backend;
+  OperationState& m_operation;
 
-  int32_t repairFileCount_ = 0;
-  double patchTotalBytes_ = 0;
-  double patchDownloadedBytes_ = 0;
-  int32_t patchFileCount_ = 0;
-  int32_t patchFileIndex_ = 0;
-  int32_t downloadReceived_ = 0;
-  int32_t downloadTotal_ = 0;
-  double installTotalBytes_ = 0;
-  double installCompletedBytes_ = 0;
-  double installReceivedNow_ = 0;
-  int32_t installPackageCount_ = 0;
-  int32_t speed_ = 0;
-  double remainingSeconds_ = 0;
-  bool timerStarted_ = false;
+  int32_t m_repairFileCount = 0;
+  double m_patchTotalBytes = 0;
+  double m_patchDownloadedBytes = 0;
+  int32_t m_patchFileCount = 0;
+  int32_t m_patchFileIndex = 0;
+  int32_t m_downloadReceived = 0;
+  int32_t m_downloadTotal = 0;
+  double m_installTotalBytes = 0;
+  double m_installCompletedBytes = 0;
+  double m_installReceivedNow = 0;
+  int32_t m_installPackageCount = 0;
+  int32_t m_speed = 0;
+  double m_remainingSeconds = 0;
+  bool m_timerStarted = false;
   // Patch engine: files of the step in progress and the running position; packages to unpack.
-  int32_t engineFileTotal_ = 0;
-  int32_t engineFileIndex_ = 0;
-  int32_t pageCount_ = 0;
-  int32_t pageIndex_ = 0;
-  std::u16string currentVersion_;
-  std::u16string newVersion_;
+  int32_t m_engineFileTotal = 0;
+  int32_t m_engineFileIndex = 0;
+  int32_t m_pageCount = 0;
+  int32_t m_pageIndex = 0;
+  std::u16string m_currentVersion;
+  std::u16string m_newVersion;
 };

@@ -28,10 +28,10 @@ bool WindowCommands::OnCommand(int commandId) {
       OnRepair();
       return true;
     case CMD_STORE_PAGE:
-      backend_.OpenPage(QM_STORE_PAGE_URL);
+      m_backend.OpenPage(QM_STORE_PAGE_URL);
       return true;
     case CMD_COMMUNITY_PAGE:
-      backend_.OpenPage(QM_COMMUNITY_PAGE_URL);
+      m_backend.OpenPage(QM_COMMUNITY_PAGE_URL);
       return true;
     case CMD_CLEAR_CACHE:
       OnClearCache();
@@ -44,40 +44,40 @@ bool WindowCommands::OnCommand(int commandId) {
 }
 
 void WindowCommands::OnClose() {
-  if (operation_.Get() == OP_READY) {
-    if (view_.ShowBox(u"提示", u"\r\n是否确认退出?", kBoxLayoutStandard) == kBoxConfirm) view_.CloseWindow();
+  if (m_operation.Get() == OP_READY) {
+    if (m_view.ShowBox(u"提示", u"\r\n是否确认退出?", kBoxLayoutStandard) == kBoxConfirm) m_view.CloseWindow();
     return;
   }
-  int answer = view_.ShowBox(u"提示", u"\r\n直接退出会中断游戏资源下载，是否确认退出?", kBoxLayoutExit);
-  if (answer == kBoxTray) view_.HideWindow();
-  if (answer == kBoxExit) view_.CloseWindow();
+  int answer = m_view.ShowBox(u"提示", u"\r\n直接退出会中断游戏资源下载，是否确认退出?", kBoxLayoutExit);
+  if (answer == kBoxTray) m_view.HideWindow();
+  if (answer == kBoxExit) m_view.CloseWindow();
 }
 
 void WindowCommands::OnRepair() {
-  if (operation_.Get() == OP_GAME_INSTALL) {
-    view_.ShowBox(kRepairTitle, u"当前正在下载客户端，无法使用修复功能，请下载完成后使用", kBoxLayoutStandard);
+  if (m_operation.Get() == OP_GAME_INSTALL) {
+    m_view.ShowBox(kRepairTitle, u"当前正在下载客户端，无法使用修复功能，请下载完成后使用", kBoxLayoutStandard);
     return;
   }
-  if (view_.ShowBox(kRepairTitle,
+  if (m_view.ShowBox(kRepairTitle,
                     u"您可以通过下面的“确定”按钮尝试解决客户端错误。\r\n客户端恢复可能需要一段时间，请稍候。",
                     kBoxLayoutRepair) != kBoxConfirm) {
     return;
   }
   // A procedure that still transfers keeps the one downloader: the repair is refused until it ends.
-  if (backend_.ProcedureBusy()) {
-    view_.ShowBox(kRepairTitle, u"当前正在更新，无法使用修复功能，请更新完成后使用", kBoxLayoutStandard);
+  if (m_backend.ProcedureBusy()) {
+    m_view.ShowBox(kRepairTitle, u"当前正在更新，无法使用修复功能，请更新完成后使用", kBoxLayoutStandard);
     return;
   }
-  flow_.StartRepair(OP_GAME_REPAIR);
+  m_flow.StartRepair(OP_GAME_REPAIR);
 }
 
 void WindowCommands::OnClearCache() {
-  if (view_.ShowBox(kCacheTitle, u"清理缓存可能会影响游戏体验，请谨慎选择", kBoxLayoutStandard) != kBoxConfirm) return;
+  if (m_view.ShowBox(kCacheTitle, u"清理缓存可能会影响游戏体验，请谨慎选择", kBoxLayoutStandard) != kBoxConfirm) return;
   bool deleted = DeleteDirTree(LocalCacheFolder());
-  view_.ShowBox(kCacheTitle, deleted ? u"清理完成" : u"清理失败", kBoxLayoutStandard);
+  m_view.ShowBox(kCacheTitle, deleted ? u"清理完成" : u"清理失败", kBoxLayoutStandard);
 }
 
 void WindowCommands::OnTrayNotify(uint32_t mouseEvent) {
-  if (mouseEvent == kTrayLeftButtonDown) view_.ShowWindow();
+  if (mouseEvent == kTrayLeftButtonDown) m_view.ShowWindow();
   // The right button's menu is the tray icon's own context menu (the window sets it up).
 }

@@ -17,7 +17,7 @@ std::string LocalCacheFolder();
 class WindowCommands {
  public:
   WindowCommands(LauncherView& view, LauncherBackend& backend, OperationState& operation, LauncherFlow& flow)
-      : view_(view), backend_(backend), operation_(operation), flow_(flow) {}
+      : m_view(view), m_backend(backend), m_operation(operation), m_flow(flow) {}
 
   // A command id as the window's command handler receives it; false for unknown ids.
   bool OnCommand(int commandId);
@@ -29,8 +29,8 @@ class WindowCommands {
   void OnClearCache();
 
  private:
-  LauncherView& view_;
-  LauncherBackend& backend_;
-  OperationState& operation_;
-  LauncherFlow& flow_;
+  LauncherView& m_view;
+  LauncherBackend& m_backend;
+  OperationState& m_operation;
+  LauncherFlow& m_flow;
 };

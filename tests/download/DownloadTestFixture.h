@@ -15,7 +15,7 @@ namespace qmtest {
 
 class DownloadTest : public ::testing::Test {
  protected:
-  DownloadTest() : changeDir_(scratch.path()) { WriteFile(scratch / "temp_d/.keep", ""); }
+  DownloadTest() : m_changeDir(scratch.path()) { WriteFile(scratch / "temp_d/.keep", ""); }
   void SetUp() override {
     ASSERT_TRUE(curl.held());
     ASSERT_TRUE(server.ok());
@@ -48,7 +48,7 @@ class DownloadTest : public ::testing::Test {
   HttpTestServer server;
 
  private:
-  ChangeDir changeDir_;
+  ChangeDir m_changeDir;
 };
 
 }  // namespace qmtest

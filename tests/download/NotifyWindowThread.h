@@ -32,30 +32,30 @@ class NotifyWindowThread {
  public:
   // onMessage runs on the window's thread after the notification has been recorded.
   using Hook = std::function<void(const DownloadNotification&)>;
-  explicit NotifyWindowThread(Hook onMessage = nullptr) : hook_(std::move(onMessage)) {
+  explicit NotifyWindowThread(Hook onMessage = nullptr) : m_hook(std::move(onMessage)) {
     std::atomic<bool> ready{false};
-    thread_ = std::thread([this, &ready] {
-      threadId_ = std::this_thread::get_id();
-      window_ = platform::CreateMessageWindow("TestDownloadNotify", [this](uint32_t message, platform::WParam w,
+    m_thread = std::thread([this, &ready] {
+      m_threadId = std::this_thread::get_id();
+      m_window = platform::CreateMessageWindow("TestDownloadNotify", [this](uint32_t message, platform::WParam w,
                                                                           platform::LParam l) {
         return Handle(message, w, l);
       });
       ready = true;
-      platform::RunMessageLoopUntil([this] { return quit_.load(); });
-      platform::DestroyMessageWindow(window_);
+      platform::RunMessageLoopUntil([this] { return m_quit.load(); });
+      platform::DestroyMessageWindow(m_window);
     });
     while (!ready) std::this_thread::yield();
   }
   ~NotifyWindowThread() {
-    quit_ = true;
-    thread_.join();
+    m_quit = true;
+    m_thread.join();
   }
 
-  platform::WindowHandle window() const { return window_; }
-  std::thread::id threadId() const { return threadId_; }
+  platform::WindowHandle window() const { return m_window; }
+  std::thread::id threadId() const { return m_threadId; }
   std::vector<DownloadNotification> Notifications() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return notifications_;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_notifications;
   }
   std::vector<uint32_t> States() const {
     std::vector<uint32_t> states;
@@ -78,20 +78,20 @@ class NotifyWindowThread {
     n.tick = platform::TickCount();
     n.thread = std::this_thread::get_id();
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      notifications_.push_back(n);
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_notifications.push_back(n);
     }
-    if (hook_) hook_(n);
+    if (m_hook) m_hook(n);
     return 0;
   }
 
-  Hook hook_;
-  std::thread thread_;
-  std::thread::id threadId_;
-  platform::WindowHandle window_ = 0;
-  std::atomic<bool> quit_{false};
-  mutable std::mutex mutex_;
-  std::vector<DownloadNotification> notifications_;
+  Hook m_hook;
+  std::thread m_thread;
+  std::thread::id m_threadId;
+  platform::WindowHandle m_window = 0;
+  std::atomic<bool> m_quit{false};
+  mutable std::mutex m_mutex;
+  std::vector<DownloadNotification> m_notifications;
 };
 
 }  // namespace qmtest

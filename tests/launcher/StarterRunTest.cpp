@@ -20,13 +20,13 @@ namespace fs = std::filesystem;
 class StarterRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    launcher_ = dir_ / "Launcher";
-    fs::create_directories(launcher_);
-    fs::copy_file(qmtest::BinDir() + "/QMLauncher.exe", launcher_ + "/QMLauncher.exe");
+    m_launcher = m_dir / "Launcher";
+    fs::create_directories(m_launcher);
+    fs::copy_file(qmtest::BinDir() + "/QMLauncher.exe", m_launcher + "/QMLauncher.exe");
     // The window process shows its window without a display, skips the self-patch and finds
     // nothing to download from; it then waits for the user and is ended by the test.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    qmtest::WriteFile(launcher_ + "/launcher.ini",
+    qmtest::WriteFile(m_launcher + "/launcher.ini",
                       "[debug]\ndebug=1\n[install]\ninstallUrl=http://127.0.0.1:1/GH\n"
                       "[update]\nupdateUrl=http://127.0.0.1:1/GH\n");
   }
@@ -44,7 +44,7 @@ class StarterRun : public ::testing::Test {
   std::vector<platform::ProcessId> ProcessesHere(const std::string& exeName) const {
     std::vector<platform::ProcessId> here;
     std::error_code ec;
-    fs::path folder = fs::canonical(launcher_, ec);
+    fs::path folder = fs::canonical(m_launcher, ec);
     for (platform::ProcessId pid : platform::FindProcessesByExeName(exeName)) {
       if (fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", ec) == folder) here.push_back(pid);
     }
@@ -75,22 +75,22 @@ class StarterRun : public ::testing::Test {
   // process has written its whole start line (the window process then runs on with its window
   // until the test ends it). The local times around the run bound the start lines' stamps.
   void Run(const std::string& commandLine) {
-    before_ = platform::Now();
+    m_before = platform::Now();
     platform::ProcessId pid = 0;
-    ASSERT_TRUE(platform::StartProcess(commandLine, launcher_, &pid));
+    ASSERT_TRUE(platform::StartProcess(commandLine, m_launcher, &pid));
     int code = -1;
     ASSERT_TRUE(platform::WaitProcess(pid, 10000, &code));
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(WaitForLog("runbin: 1 ---------------------\n")) << Log();
-    after_ = platform::Now();
+    m_after = platform::Now();
   }
 
-  std::string Log() const { return qmtest::ReadFile(launcher_ + "/Launch.log"); }
-  std::string Backup() const { return qmtest::ReadFile(launcher_ + "/Launch.log.bak"); }
+  std::string Log() const { return qmtest::ReadFile(m_launcher + "/Launch.log"); }
+  std::string Backup() const { return qmtest::ReadFile(m_launcher + "/Launch.log.bak"); }
 
-  qmtest::ScratchDir dir_;
-  std::string launcher_;
-  platform::LocalTime before_{}, after_{};
+  qmtest::ScratchDir m_dir;
+  std::string m_launcher;
+  platform::LocalTime m_before{}, m_after{};
 };
 
 const char kStarterLine[] =
@@ -99,20 +99,20 @@ const char kWindowLine[] =
     R"(^\[\d\d_\d\d:\d\d:\d\d\]: -----------------------RoRuzavevu start! version: 1\.0\.0, runbin: 1 -)";
 
 TEST_F(StarterRun, CopiesItselfRotatesTheLogAndStartsTheCopy) {
-  qmtest::WriteFile(launcher_ + "/Launch.log", "previous run\n");
+  qmtest::WriteFile(m_launcher + "/Launch.log", "previous run\n");
   Run("QMLauncher.exe");
-  EXPECT_EQ(qmtest::ReadFile(launcher_ + "/VIVadaru.vuv"), qmtest::ReadFile(launcher_ + "/QMLauncher.exe"));
+  EXPECT_EQ(qmtest::ReadFile(m_launcher + "/VIVadaru.vuv"), qmtest::ReadFile(m_launcher + "/QMLauncher.exe"));
   std::string backup = Backup();
   EXPECT_EQ(backup.rfind("previous run\n", 0), 0u);
   EXPECT_TRUE(std::regex_search(backup, std::regex(kStarterLine))) << backup;
-  EXPECT_TRUE(qmtest::StampBetween(qmtest::LineWith(backup, "runbin: 0"), before_, after_));
+  EXPECT_TRUE(qmtest::StampBetween(qmtest::LineWith(backup, "runbin: 0"), m_before, m_after));
   EXPECT_TRUE(std::regex_search(Log(), std::regex(kWindowLine))) << Log();
-  EXPECT_TRUE(qmtest::StampBetween(Log(), before_, after_));
+  EXPECT_TRUE(qmtest::StampBetween(Log(), m_before, m_after));
 }
 
 TEST_F(StarterRun, ReplacesAReadOnlyCopyAndPassesRepaireOn) {
-  qmtest::WriteFile(launcher_ + "/VIVadaru.vuv", "stale copy");
-  ASSERT_EQ(::chmod((launcher_ + "/VIVadaru.vuv").c_str(), 0444), 0);
+  qmtest::WriteFile(m_launcher + "/VIVadaru.vuv", "stale copy");
+  ASSERT_EQ(::chmod((m_launcher + "/VIVadaru.vuv").c_str(), 0444), 0);
   Run("QMLauncher.exe -repaire");
 #ifdef QM_WITH_LAUNCHER_WINDOW
   std::vector<platform::ProcessId> window = ProcessesHere("VIVadaru.vuv");
@@ -121,38 +121,38 @@ TEST_F(StarterRun, ReplacesAReadOnlyCopyAndPassesRepaireOn) {
 #else
   EXPECT_NE(Log().find("command line: VIVadaru.vuv -runbin -repaire"), std::string::npos) << Log();
 #endif
-  EXPECT_EQ(qmtest::ReadFile(launcher_ + "/VIVadaru.vuv"), qmtest::ReadFile(launcher_ + "/QMLauncher.exe"));
+  EXPECT_EQ(qmtest::ReadFile(m_launcher + "/VIVadaru.vuv"), qmtest::ReadFile(m_launcher + "/QMLauncher.exe"));
   EXPECT_TRUE(std::regex_search(Log(), std::regex(kWindowLine))) << Log();
 }
 
 TEST_F(StarterRun, AnyOtherFileNameRunsTheWindowItself) {
-  fs::copy_file(launcher_ + "/QMLauncher.exe", launcher_ + "/qmlauncher.EXE.other");
+  fs::copy_file(m_launcher + "/QMLauncher.exe", m_launcher + "/qmlauncher.EXE.other");
   // It rotates the log (its own start line moves to the backup) and runs the window itself:
   // its self-patch worker writes the fresh log.
   platform::ProcessId pid = 0;
-  ASSERT_TRUE(platform::StartProcess("qmlauncher.EXE.other", launcher_, &pid));
+  ASSERT_TRUE(platform::StartProcess("qmlauncher.EXE.other", m_launcher, &pid));
 #ifdef QM_WITH_LAUNCHER_WINDOW
   ASSERT_TRUE(WaitForLog("]: debug\n")) << Log();
   EXPECT_TRUE(platform::ProcessIsRunning(pid));
 #else
   ASSERT_TRUE(WaitForLog("main window not built in")) << Log();
 #endif
-  EXPECT_FALSE(fs::exists(launcher_ + "/VIVadaru.vuv"));
+  EXPECT_FALSE(fs::exists(m_launcher + "/VIVadaru.vuv"));
   EXPECT_TRUE(std::regex_search(Backup(), std::regex(kStarterLine))) << Backup();
 }
 
 TEST_F(StarterRun, OwnNameComparesWithoutRegardToCase) {
-  fs::rename(launcher_ + "/QMLauncher.exe", launcher_ + "/qmlauncher.exe");
+  fs::rename(m_launcher + "/QMLauncher.exe", m_launcher + "/qmlauncher.exe");
   // The starter copies "QMLauncher.exe" by that exact name, which is missing here: the copy
   // fails after its retries and the starter ends silently without starting anything.
   platform::LocalTime before = platform::Now();
   platform::ProcessId pid = 0;
-  ASSERT_TRUE(platform::StartProcess("qmlauncher.exe", launcher_, &pid));
+  ASSERT_TRUE(platform::StartProcess("qmlauncher.exe", m_launcher, &pid));
   ASSERT_TRUE(platform::WaitProcess(pid, 10000));
-  EXPECT_FALSE(fs::exists(launcher_ + "/VIVadaru.vuv"));
+  EXPECT_FALSE(fs::exists(m_launcher + "/VIVadaru.vuv"));
   EXPECT_TRUE(std::regex_search(Backup(), std::regex(kStarterLine)));
   EXPECT_TRUE(qmtest::StampBetween(Backup(), before, platform::Now()));
-  EXPECT_FALSE(fs::exists(launcher_ + "/Launch.log"));
+  EXPECT_FALSE(fs::exists(m_launcher + "/Launch.log"));
 }
 
 }  // namespace

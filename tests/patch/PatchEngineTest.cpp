@@ -31,13 +31,13 @@ namespace {
 class ScopedPath {
  public:
   explicit ScopedPath(const std::string& value) {
-    if (const char* old = std::getenv("PATH")) old_ = old;
+    if (const char* old = std::getenv("PATH")) m_old = old;
     ::setenv("PATH", value.c_str(), 1);
   }
-  ~ScopedPath() { ::setenv("PATH", old_.c_str(), 1); }
+  ~ScopedPath() { ::setenv("PATH", m_old.c_str(), 1); }
 
  private:
-  std::string old_;
+  std::string m_old;
 };
 
 class PatchEngineTest : public ::testing::Test {

@@ -57,20 +57,20 @@ TEST(DurableFile, TheTargetIsReplacedInOneStep) {
 // Writes past this size fail with EFBIG (SIGXFSZ ignored) while the object lives.
 class FileSizeLimit {
  public:
-  explicit FileSizeLimit(rlim_t bytes) : previousSignal_(std::signal(SIGXFSZ, SIG_IGN)) {
-    ::getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limit = previous_;
+  explicit FileSizeLimit(rlim_t bytes) : m_previousSignal(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &m_previous);
+    rlimit limit = m_previous;
     limit.rlim_cur = bytes;
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
   ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousSignal_);
+    ::setrlimit(RLIMIT_FSIZE, &m_previous);
+    std::signal(SIGXFSZ, m_previousSignal);
   }
 
  private:
-  rlimit previous_{};
-  void (*previousSignal_)(int);
+  rlimit m_previous{};
+  void (*m_previousSignal)(int);
 };
 
 struct FailedPlacement {

@@ -42,23 +42,23 @@ class BackupBases : public ProcedureFixture, public ::testing::WithParamInterfac
  protected:
   void SetUp() override {
     ProcedureFixture::SetUp();
-    fs::create_directories(scratch_ / "empty");
-    auto* install = static_cast<ProcedureGameInstall*>(manager_->GetProcedure(PROCEDURE_ID_GAME_INSTALL));
-    auto* patch = static_cast<ProcedureGamePatch*>(manager_->GetProcedure(PROCEDURE_ID_GAME_PATCH));
-    install->SetBackupUrl(second_.Url("/GH/PCOB"));
-    install->SetBackupUrl2(third_.Url("/GH/PCOB"));
-    patch->SetBackupUrl(second_.Url("/GH/PCOB"));
-    patch->SetBackupUrl2(third_.Url("/GH/PCOB"));
+    fs::create_directories(m_scratch / "empty");
+    auto* install = static_cast<ProcedureGameInstall*>(m_manager->GetProcedure(PROCEDURE_ID_GAME_INSTALL));
+    auto* patch = static_cast<ProcedureGamePatch*>(m_manager->GetProcedure(PROCEDURE_ID_GAME_PATCH));
+    install->SetBackupUrl(m_second.Url("/GH/PCOB"));
+    install->SetBackupUrl2(m_third.Url("/GH/PCOB"));
+    patch->SetBackupUrl(m_second.Url("/GH/PCOB"));
+    patch->SetBackupUrl2(m_third.Url("/GH/PCOB"));
   }
 
-  HttpTestServer& ServerOf(int base) { return base == 1 ? server_ : base == 2 ? second_ : third_; }
+  HttpTestServer& ServerOf(int base) { return base == 1 ? m_server : base == 2 ? m_second : m_third; }
 
   // Only the deliverer serves the published root; the others serve an empty folder (or nothing).
   void ServeOnlyFromTheDeliverer() {
     for (int base = 1; base <= 3; ++base) {
-      ServerOf(base).ServeFolder(base == GetParam().deliverer ? ServerRoot() : scratch_ / "empty");
+      ServerOf(base).ServeFolder(base == GetParam().deliverer ? ServerRoot() : m_scratch / "empty");
     }
-    if (GetParam().firstDown) server_.Stop();
+    if (GetParam().firstDown) m_server.Stop();
   }
 
   static std::map<std::string, size_t> CountsByPath(const HttpTestServer& server) {
@@ -89,16 +89,16 @@ class BackupBases : public ProcedureFixture, public ::testing::WithParamInterfac
     }
   }
 
-  HttpTestServer second_;
-  HttpTestServer third_;
+  HttpTestServer m_second;
+  HttpTestServer m_third;
 };
 
 TEST_P(BackupBases, InstallTakesEveryFileFromTheFirstBaseThatHasIt) {
   PublishRelease("1.0", ReleaseFiles("1.0"));
   ServeOnlyFromTheDeliverer();
-  ASSERT_TRUE(manager_->StartGameInstall(Base()));
+  ASSERT_TRUE(m_manager->StartGameInstall(Base()));
   ASSERT_TRUE(RunUntil(0, 60000));
-  EXPECT_EQ(window_->all().back().message, NM_GAME_INSTALL_DONE);
+  EXPECT_EQ(m_window->all().back().message, NM_GAME_INSTALL_DONE);
   EXPECT_EQ(DiffAgainstRelease("1.0"), "");
   // The version file, the description and at least one package.
   ExpectEveryFileCameFromTheDeliverer(3);
@@ -109,9 +109,9 @@ TEST_P(BackupBases, PatchTakesEveryFileFromTheFirstBaseThatHasIt) {
   PublishRelease("1.1", ReleaseFiles("1.1"));
   InstallReleaseByCopy("1.0");
   ServeOnlyFromTheDeliverer();
-  ASSERT_TRUE(manager_->StartGamePatch(Base()));
+  ASSERT_TRUE(m_manager->StartGamePatch(Base()));
   ASSERT_TRUE(RunUntil(0, 60000));
-  EXPECT_EQ(window_->all().back().message, NM_GAME_PATCH_DONE);
+  EXPECT_EQ(m_window->all().back().message, NM_GAME_PATCH_DONE);
   EXPECT_EQ(DiffAgainstRelease("1.1"), "");
   // The patch history, the step's description and at least one package.
   ExpectEveryFileCameFromTheDeliverer(3);

@@ -51,17 +51,17 @@ class FailureFixture : public ProcedureFixture {
  protected:
   void SetUp() override {
     ProcedureFixture::SetUp();
-    auto* install = static_cast<ProcedureGameInstall*>(manager_->GetProcedure(PROCEDURE_ID_GAME_INSTALL));
-    auto* patch = static_cast<ProcedureGamePatch*>(manager_->GetProcedure(PROCEDURE_ID_GAME_PATCH));
-    install->SetBackupUrl(server_.Url("/second/GH/PCOB"));
-    install->SetBackupUrl2(server_.Url("/third/GH/PCOB"));
-    patch->SetBackupUrl(server_.Url("/second/GH/PCOB"));
-    patch->SetBackupUrl2(server_.Url("/third/GH/PCOB"));
+    auto* install = static_cast<ProcedureGameInstall*>(m_manager->GetProcedure(PROCEDURE_ID_GAME_INSTALL));
+    auto* patch = static_cast<ProcedureGamePatch*>(m_manager->GetProcedure(PROCEDURE_ID_GAME_PATCH));
+    install->SetBackupUrl(m_server.Url("/second/GH/PCOB"));
+    install->SetBackupUrl2(m_server.Url("/third/GH/PCOB"));
+    patch->SetBackupUrl(m_server.Url("/second/GH/PCOB"));
+    patch->SetBackupUrl2(m_server.Url("/third/GH/PCOB"));
   }
   void ExpectEnd(int32_t result, uint32_t notification, const std::string& logLine) {
-    EXPECT_EQ(manager_->LastResult(), result);
-    ASSERT_FALSE(window_->all().empty());
-    EXPECT_EQ(window_->all().back().message, notification);
+    EXPECT_EQ(m_manager->LastResult(), result);
+    ASSERT_FALSE(m_window->all().empty());
+    EXPECT_EQ(m_window->all().back().message, notification);
     EXPECT_NE(Log().find(logLine), std::string::npos) << "no \"" << logLine << "\" in\n" << Log();
   }
 };
@@ -127,16 +127,16 @@ TEST_P(PatchFailure, EndsWithItsResultAndLeavesTheClientAlone) {
   WriteFile(Game("client/a.txt"), "old");
   const std::string installedList = ReadFile(Game("GameInfo.ini"));
   const std::string step = "/GH/PCOB/AutoPatch/AutoPatch_1.0_1.1/";
-  if (c.history) server_.SetFile("/GH/PCOB/AutoPatch/AutoPatch.ini", c.history);
-  if (c.description) server_.SetFile(step + "patchinfo_1.0_1.1.ini", Fill(c.description));
-  server_.SetFile(step + "p0.zip", kPackage);
+  if (c.history) m_server.SetFile("/GH/PCOB/AutoPatch/AutoPatch.ini", c.history);
+  if (c.description) m_server.SetFile(step + "patchinfo_1.0_1.1.ini", Fill(c.description));
+  m_server.SetFile(step + "p0.zip", kPackage);
 
-  ASSERT_TRUE(manager_->StartGamePatch(Base()));
+  ASSERT_TRUE(m_manager->StartGamePatch(Base()));
   ASSERT_TRUE(RunUntil(0));
   ExpectEnd(c.result, c.notification, std::string(c.logLine));
-  EXPECT_EQ(CountEndingWith(server_, "/AutoPatch/AutoPatch.ini"), c.historyRequests);
-  EXPECT_EQ(CountEndingWith(server_, "/patchinfo_1.0_1.1.ini"), c.descriptionRequests);
-  EXPECT_EQ(CountEndingWith(server_, "/p0.zip"), c.packageRequests);
+  EXPECT_EQ(CountEndingWith(m_server, "/AutoPatch/AutoPatch.ini"), c.historyRequests);
+  EXPECT_EQ(CountEndingWith(m_server, "/patchinfo_1.0_1.1.ini"), c.descriptionRequests);
+  EXPECT_EQ(CountEndingWith(m_server, "/p0.zip"), c.packageRequests);
   EXPECT_EQ(Exists(Launcher("temp_patch/AutoPatch_1.0_1.1/p0.zip")), c.packageKept);
   EXPECT_EQ(ReadFile(Game("client/a.txt")), "old");
   EXPECT_EQ(ReadFile(Game("GameInfo.ini")), installedList);
@@ -184,7 +184,7 @@ class InstallFailure : public FailureFixture, public ::testing::WithParamInterfa
 TEST_P(InstallFailure, EndsWithItsResultAndInstallsNothing) {
   const InstallCase& c = GetParam();
   const std::string page = "/GH/PCOB/InstallVersion/InstallPage_1.0/";
-  server_.SetFile("/GH/PCOB/InstallVersion/version", "1.0\r\n");
+  m_server.SetFile("/GH/PCOB/InstallVersion/version", "1.0\r\n");
   if (c.description) {
     std::string description = Fill(c.description);
     if (c.enciphered) {
@@ -193,26 +193,26 @@ TEST_P(InstallFailure, EndsWithItsResultAndInstallsNothing) {
       std::string plain = description;
       ASSERT_TRUE(EncipherInfoText(key, plain, &description));
     }
-    server_.SetFile(page + "intallinfo_1.0.ini", description);
+    m_server.SetFile(page + "intallinfo_1.0.ini", description);
   }
-  server_.SetFile(page + "p0.zip", kPackage);
+  m_server.SetFile(page + "p0.zip", kPackage);
   // The window handles the package count while the run waits between the count and the fetch.
-  window_->onNotification = [&](const Notification& n) {
+  m_window->onNotification = [&](const Notification& n) {
     if (n.message == NM_GAME_INSTALL_PACKAGE_COUNT && c.rewriteBeforeFetch) {
       WriteFile(Launcher("temp_game_install/InstallPage_1.0/intallinfo_1.0.ini"), Fill(c.rewriteBeforeFetch));
     }
   };
 
-  ASSERT_TRUE(manager_->StartGameInstall(Base()));
+  ASSERT_TRUE(m_manager->StartGameInstall(Base()));
   ASSERT_TRUE(RunUntil(0));
   ExpectEnd(c.result, c.notification, std::string(c.logLine));
   int64_t told = -1;
-  for (const Notification& n : window_->all()) {
+  for (const Notification& n : m_window->all()) {
     if (n.message == NM_GAME_INSTALL_PACKAGE_COUNT) told = n.lParam;
   }
   EXPECT_EQ(told, c.packageCount);
-  EXPECT_TRUE(server_.RequestsFor(page + "p0.zip").empty());
-  EXPECT_EQ(window_->Saw(NM_INSTALL_PAGE_MISSING), c.result == 9);
+  EXPECT_TRUE(m_server.RequestsFor(page + "p0.zip").empty());
+  EXPECT_EQ(m_window->Saw(NM_INSTALL_PAGE_MISSING), c.result == 9);
   EXPECT_FALSE(fs::exists(Game("client")));
 }
 
@@ -258,25 +258,25 @@ TEST_P(PackageFailure, EndsAfterThreeRoundsOverEveryBase) {
   std::string folder;
   if (c.install) {
     folder = "/GH/PCOB/InstallVersion/InstallPage_1.0/";
-    server_.SetFile("/GH/PCOB/InstallVersion/version", "1.0\r\n");
-    server_.SetFile(folder + "intallinfo_1.0.ini", Fill(kInstallDescription));
+    m_server.SetFile("/GH/PCOB/InstallVersion/version", "1.0\r\n");
+    m_server.SetFile(folder + "intallinfo_1.0.ini", Fill(kInstallDescription));
   } else {
     folder = "/GH/PCOB/AutoPatch/AutoPatch_1.0_1.1/";
     WriteGameInfo(Game("GameInfo.ini"), "1.0", {{"client/a.txt", "old"}});
     WriteFile(Game("client/a.txt"), "old");
-    server_.SetFile("/GH/PCOB/AutoPatch/AutoPatch.ini", kHistory);
-    server_.SetFile(folder + "patchinfo_1.0_1.1.ini", Fill(kStepDescription));
+    m_server.SetFile("/GH/PCOB/AutoPatch/AutoPatch.ini", kHistory);
+    m_server.SetFile(folder + "patchinfo_1.0_1.1.ini", Fill(kStepDescription));
   }
-  if (c.wrongBytes) server_.SetFile(folder + "p0.zip", "bytes of another MD5");
+  if (c.wrongBytes) m_server.SetFile(folder + "p0.zip", "bytes of another MD5");
 
-  ASSERT_TRUE(c.install ? manager_->StartGameInstall(Base()) : manager_->StartGamePatch(Base()));
+  ASSERT_TRUE(c.install ? m_manager->StartGameInstall(Base()) : m_manager->StartGamePatch(Base()));
   ASSERT_TRUE(RunUntil(0, 60000));
   ExpectEnd(c.result, c.notification, c.finalLine);
   EXPECT_EQ(Occurrences(Log(), c.roundLine), 3u) << Log();
   EXPECT_EQ(Occurrences(Log(), c.finalLine), 1u);
-  EXPECT_EQ(CountEndingWith(server_, "/p0.zip"), c.packageRequests);
+  EXPECT_EQ(CountEndingWith(m_server, "/p0.zip"), c.packageRequests);
   // The install says once that a package is being downloaded; the patch has no such notice.
-  EXPECT_EQ(window_->Messages({NM_GAME_INSTALL_DOWNLOAD_BEGIN}).size(), c.install ? 1u : 0u);
+  EXPECT_EQ(m_window->Messages({NM_GAME_INSTALL_DOWNLOAD_BEGIN}).size(), c.install ? 1u : 0u);
   if (c.install) {
     EXPECT_FALSE(fs::exists(Game("client")));
   } else {

@@ -71,60 +71,60 @@ TEST_F(InstallPatch, InstallsFromPackagesAndResumesWithoutFetchingAgain) {
   std::vector<std::string> packages = PackageNames("1.0");
   ASSERT_GE(packages.size(), 3u);
   const std::string pagePath = "/GH/PCOB/InstallVersion/InstallPage_1.0/";
-  server_.SetBehaviour(pagePath + packages.back(), HttpPathBehaviour::Status(404, "gone"));
+  m_server.SetBehaviour(pagePath + packages.back(), HttpPathBehaviour::Status(404, "gone"));
 
-  ASSERT_TRUE(manager_->StartGameInstall(Base()));
+  ASSERT_TRUE(m_manager->StartGameInstall(Base()));
   ASSERT_TRUE(RunUntil(NM_GAME_INSTALL_FAIL_DOWN_PAGE, 60000));
   EXPECT_FALSE(fs::exists(Game("client")));
 
-  server_.ClearBehaviour(pagePath + packages.back());
-  server_.ClearRequests();
-  ASSERT_TRUE(manager_->StartGameInstall(Base()));
+  m_server.ClearBehaviour(pagePath + packages.back());
+  m_server.ClearRequests();
+  ASSERT_TRUE(m_manager->StartGameInstall(Base()));
   ASSERT_TRUE(RunUntil(NM_GAME_INSTALL_DONE, 60000));
   EXPECT_EQ(DiffAgainstRelease("1.0"), "");
   for (size_t i = 0; i + 1 < packages.size(); ++i) {
-    EXPECT_TRUE(server_.RequestsFor(pagePath + packages[i]).empty()) << packages[i] << " fetched again";
+    EXPECT_TRUE(m_server.RequestsFor(pagePath + packages[i]).empty()) << packages[i] << " fetched again";
   }
-  EXPECT_EQ(server_.RequestsFor(pagePath + packages.back()).size(), 1u);
+  EXPECT_EQ(m_server.RequestsFor(pagePath + packages.back()).size(), 1u);
   EXPECT_FALSE(fs::exists(Launcher("temp_game_install/InstallPage_1.0")));
-  EXPECT_TRUE(window_->Saw(NM_INSTALL_PAGE_DONE));
+  EXPECT_TRUE(m_window->Saw(NM_INSTALL_PAGE_DONE));
 }
 
 TEST_F(InstallPatch, PatchChainBringsTheClientToTheNewestVersion) {
   PublishAll();
   InstallReleaseByCopy("1.0");
-  ASSERT_TRUE(manager_->StartGamePatch(Base()));
+  ASSERT_TRUE(m_manager->StartGamePatch(Base()));
   ASSERT_TRUE(RunUntil(NM_GAME_PATCH_DONE, 60000));
   EXPECT_EQ(DiffAgainstRelease("1.2"), "");
   EXPECT_FALSE(fs::exists(Launcher("temp_patch/AutoPatch_1.0_1.1")));
 
   // The version texts of the two steps and of the end.
   std::vector<std::string> versions;
-  for (const Notification& n : window_->all()) {
+  for (const Notification& n : m_window->all()) {
     if (n.message == NM_VERSION_NEW || n.message == NM_VERSION_CURRENT) versions.push_back(n.text);
   }
   EXPECT_EQ(versions, (std::vector<std::string>{"1.1", "1.1", "1.2", "1.1", "1.2", "1.2"}));
-  EXPECT_EQ(window_->Messages({NM_GAME_PATCH_START, NM_GAME_PATCH_UPDATING, NM_GAME_PATCH_DOWNLOAD_START,
+  EXPECT_EQ(m_window->Messages({NM_GAME_PATCH_START, NM_GAME_PATCH_UPDATING, NM_GAME_PATCH_DOWNLOAD_START,
                                NM_PATCH_UPDATE_START, NM_PATCH_CLEANUP, NM_GAME_PATCH_DONE}),
             (std::vector<uint32_t>{NM_GAME_PATCH_START, NM_GAME_PATCH_UPDATING, NM_GAME_PATCH_DOWNLOAD_START,
                                    NM_PATCH_UPDATE_START, NM_PATCH_CLEANUP, NM_GAME_PATCH_DOWNLOAD_START,
                                    NM_PATCH_UPDATE_START, NM_PATCH_CLEANUP, NM_GAME_PATCH_DONE}));
 
   // Current now: nothing to do.
-  server_.ClearRequests();
-  ASSERT_TRUE(manager_->StartGamePatch(Base()));
+  m_server.ClearRequests();
+  ASSERT_TRUE(m_manager->StartGamePatch(Base()));
   ASSERT_TRUE(RunUntil(NM_GAME_PATCH_NONEED));
-  EXPECT_EQ(server_.Requests().size(), 1u);  // only the patch history
+  EXPECT_EQ(m_server.Requests().size(), 1u);  // only the patch history
 }
 
 TEST_F(InstallPatch, NoStepFromTheLocalVersionIsAClientVersionFailure) {
   PublishAll();
   WriteGameInfo(Game("GameInfo.ini"), "0.9", {{"client/x", "x"}});
-  ASSERT_TRUE(manager_->StartGamePatch(Base()));
+  ASSERT_TRUE(m_manager->StartGamePatch(Base()));
   ASSERT_TRUE(RunUntil(NM_GAME_PATCH_FAIL_CLIENT_VERSION));
   // Without an installed list the local version is unknown.
   fs::remove(Game("GameInfo.ini"));
-  ASSERT_TRUE(manager_->StartGamePatch(Base()));
+  ASSERT_TRUE(m_manager->StartGamePatch(Base()));
   ASSERT_TRUE(RunUntil(NM_GAME_PATCH_FAIL_CHECK_GAMEINFO));
 }
 
@@ -132,10 +132,10 @@ TEST_F(InstallPatch, ARunningClientIsClosedOnlyWithTheUsersConsent) {
   PublishAll();
   InstallReleaseByCopy("1.1");
   // A running program of the game's executable name (a copy of sleep, outside the client).
-  fs::create_directories(scratch_ / "running");
-  ASSERT_EQ(std::system(("cp /bin/sleep '" + scratch_ / "running/Gearhollow.exe'").c_str()), 0);
+  fs::create_directories(m_scratch / "running");
+  ASSERT_EQ(std::system(("cp /bin/sleep '" + m_scratch / "running/Gearhollow.exe'").c_str()), 0);
   platform::ProcessId client = 0;
-  ASSERT_TRUE(platform::StartProcess("Gearhollow.exe 30", scratch_ / "running", &client));
+  ASSERT_TRUE(platform::StartProcess("Gearhollow.exe 30", m_scratch / "running", &client));
   std::vector<std::u16string> asked;
   int answer = 2;
   SetMessageBoxHandler([&](const std::u16string& text, const std::u16string&, platform::WindowHandle, int) {
@@ -143,17 +143,17 @@ TEST_F(InstallPatch, ARunningClientIsClosedOnlyWithTheUsersConsent) {
     return answer;
   });
 
-  ASSERT_TRUE(manager_->StartGamePatch(Base()));
+  ASSERT_TRUE(m_manager->StartGamePatch(Base()));
   ASSERT_TRUE(RunUntil(NM_GAME_PATCH_FAIL_GAME_RUNNING));
   EXPECT_EQ(asked, std::vector<std::u16string>{kCloseClientQuestion});
   EXPECT_TRUE(platform::ProcessIsRunning(client));
-  EXPECT_TRUE(server_.RequestsFor("/GH/PCOB/AutoPatch/AutoPatch_1.1_1.2/patchinfo_1.1_1.2.ini").empty());
+  EXPECT_TRUE(m_server.RequestsFor("/GH/PCOB/AutoPatch/AutoPatch_1.1_1.2/patchinfo_1.1_1.2.ini").empty());
 
   answer = 1;
-  window_ = std::make_unique<RecordingWindow>();
-  manager_ = std::make_unique<ProcedureManager>();
-  manager_->Init(window_->handle());
-  ASSERT_TRUE(manager_->StartGamePatch(Base()));
+  m_window = std::make_unique<RecordingWindow>();
+  m_manager = std::make_unique<ProcedureManager>();
+  m_manager->Init(m_window->handle());
+  ASSERT_TRUE(m_manager->StartGamePatch(Base()));
   ASSERT_TRUE(RunUntil(NM_GAME_PATCH_DONE, 60000));
   EXPECT_TRUE(platform::WaitProcess(client, 5000));
   EXPECT_EQ(DiffAgainstRelease("1.2"), "");
@@ -175,8 +175,8 @@ std::vector<std::string> EventNames(const HttpTestServer& server) {
 }
 
 TEST_F(InstallPatch, ConsoleUpdaterInstallsAndPatchesFromAShell) {
-  server_.SetPostReply("/qm-bi-log-service/UploadHttpServlet", {200, "0"});
-  ::setenv("QM_EVENT_LOG_BASE", server_.BaseUrl().c_str(), 1);
+  m_server.SetPostReply("/qm-bi-log-service/UploadHttpServlet", {200, "0"});
+  ::setenv("QM_EVENT_LOG_BASE", m_server.BaseUrl().c_str(), 1);
   PublishRelease("1.0", Release("1.0"));
   std::string qmupdate = "\"" + BinDir() + "/qmupdate\" ";
   std::string output;
@@ -194,7 +194,7 @@ TEST_F(InstallPatch, ConsoleUpdaterInstallsAndPatchesFromAShell) {
   EXPECT_EQ(DiffAgainstRelease("1.1"), "");
   ::unsetenv("QM_EVENT_LOG_BASE");
 
-  std::vector<std::string> events = EventNames(server_);
+  std::vector<std::string> events = EventNames(m_server);
   std::vector<std::string> install(events.begin(), events.begin() + std::min<size_t>(3, events.size()));
   std::sort(install.begin(), install.end());  // the start report travels on a thread of its own
   EXPECT_EQ(install, (std::vector<std::string>{"LE_InstallSuccess", "LE_InstallWithMode", "LE_StartCPInstall"}));

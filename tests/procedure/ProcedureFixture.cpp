@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace qmtest {
 
 RecordingWindow::RecordingWindow() {
-  handle_ = platform::CreateMessageWindow("MAIN", [this](uint32_t message, platform::WParam w, platform::LParam l) {
+  m_handle = platform::CreateMessageWindow("MAIN", [this](uint32_t message, platform::WParam w, platform::LParam l) {
     Notification n{message, w, l, std::string()};
     switch (message) {
       case NM_VERSION_NEW:
@@ -35,30 +35,30 @@ RecordingWindow::RecordingWindow() {
       default:
         break;
     }
-    seen_.push_back(n);
+    m_seen.push_back(n);
     if (onNotification) onNotification(n);
     return 0;
   });
 }
 
-RecordingWindow::~RecordingWindow() { platform::DestroyMessageWindow(handle_); }
+RecordingWindow::~RecordingWindow() { platform::DestroyMessageWindow(m_handle); }
 
 std::vector<uint32_t> RecordingWindow::Messages() const {
   std::vector<uint32_t> out;
-  for (const Notification& n : seen_) out.push_back(n.message);
+  for (const Notification& n : m_seen) out.push_back(n.message);
   return out;
 }
 
 std::vector<uint32_t> RecordingWindow::Messages(const std::vector<uint32_t>& filter) const {
   std::vector<uint32_t> out;
-  for (const Notification& n : seen_) {
+  for (const Notification& n : m_seen) {
     if (std::find(filter.begin(), filter.end(), n.message) != filter.end()) out.push_back(n.message);
   }
   return out;
 }
 
 bool RecordingWindow::Saw(uint32_t message) const {
-  for (const Notification& n : seen_) {
+  for (const Notification& n : m_seen) {
     if (n.message == message) return true;
   }
   return false;
@@ -67,26 +67,26 @@ bool RecordingWindow::Saw(uint32_t message) const {
 void ProcedureFixture::SetUp() {
   fs::create_directories(Launcher());
   fs::create_directories(ServerRoot());
-  server_.ServeFolder(ServerRoot());
-  cd_ = std::make_unique<ChangeDir>(Launcher());
+  m_server.ServeFolder(ServerRoot());
+  m_cd = std::make_unique<ChangeDir>(Launcher());
   // Point every base at the test server: the backups too, through launcher.ini and the build
   // option being a dead local port.
   WriteFile(Launcher("launcher.ini"), "[launcher]\r\nlauncherUrl=" + Base() + "\r\n[install]\r\ninstallUrl=" + Base() +
                                           "\r\n");
-  window_ = std::make_unique<RecordingWindow>();
-  manager_ = std::make_unique<ProcedureManager>();
-  manager_->SetDiskSpaceQuery([](const std::string&, uint64_t* available) {
+  m_window = std::make_unique<RecordingWindow>();
+  m_manager = std::make_unique<ProcedureManager>();
+  m_manager->SetDiskSpaceQuery([](const std::string&, uint64_t* available) {
     *available = 100ULL << 30;
     return true;
   });
-  manager_->Init(window_->handle());
+  m_manager->Init(m_window->handle());
 }
 
 void ProcedureFixture::TearDown() {
-  manager_.reset();
-  window_.reset();
-  cd_.reset();
-  server_.Stop();
+  m_manager.reset();
+  m_window.reset();
+  m_cd.reset();
+  m_server.Stop();
 }
 
 void ProcedureFixture::WriteGameInfo(const std::string& osPath, const std::string& version,
@@ -129,7 +129,7 @@ void ProcedureFixture::PublishList(const std::string& area, const std::string& p
 
 void ProcedureFixture::PublishRelease(const std::string& version, const std::map<std::string, std::string>& files,
                                       const std::string& extraArgs) {
-  std::string source = scratch_ / ("releases/" + version);
+  std::string source = m_scratch / ("releases/" + version);
   for (const auto& [path, content] : files) WriteFile(source + "/" + path, content);
   fs::create_directories(source);
   std::string command = "'" + BinDir() + "/qmpublish' release '" + source + "' --version " + version + " --root '" +
@@ -160,7 +160,7 @@ std::string ProcedureFixture::DiffAgainstRelease(const std::string& version) con
 
 bool ProcedureFixture::RunUntil(uint32_t final, uint32_t timeoutMs) {
   return platform::RunMessageLoopUntil(
-      [&] { return (final == 0 || window_->Saw(final)) && !manager_->WorkerAlive(); }, timeoutMs);
+      [&] { return (final == 0 || m_window->Saw(final)) && !m_manager->WorkerAlive(); }, timeoutMs);
 }
 
 }  // namespace qmtest

@@ -28,8 +28,8 @@ class RecordingWindow {
  public:
   RecordingWindow();
   ~RecordingWindow();
-  platform::WindowHandle handle() const { return handle_; }
-  const std::vector<Notification>& all() const { return seen_; }
+  platform::WindowHandle handle() const { return m_handle; }
+  const std::vector<Notification>& all() const { return m_seen; }
   std::vector<uint32_t> Messages() const;
   // Messages among `filter`, in order.
   std::vector<uint32_t> Messages(const std::vector<uint32_t>& filter) const;
@@ -38,8 +38,8 @@ class RecordingWindow {
   std::function<void(const Notification&)> onNotification;
 
  private:
-  platform::WindowHandle handle_;
-  std::vector<Notification> seen_;
+  platform::WindowHandle m_handle;
+  std::vector<Notification> m_seen;
 };
 
 class ProcedureFixture : public ::testing::Test {
@@ -62,19 +62,19 @@ class ProcedureFixture : public ::testing::Test {
   void InstallReleaseByCopy(const std::string& version);
   // Compares the game root with the published release, byte for byte, and lists what differs.
   std::string DiffAgainstRelease(const std::string& version) const;
-  std::string ServerRoot() const { return scratch_ / "root"; }
-  std::string Launcher(const std::string& rel = "") const { return scratch_ / ("game/Launcher/" + rel); }
-  std::string Game(const std::string& rel = "") const { return scratch_ / ("game/" + rel); }
-  std::string Base() const { return server_.Url("/GH/PCOB"); }
+  std::string ServerRoot() const { return m_scratch / "root"; }
+  std::string Launcher(const std::string& rel = "") const { return m_scratch / ("game/Launcher/" + rel); }
+  std::string Game(const std::string& rel = "") const { return m_scratch / ("game/" + rel); }
+  std::string Base() const { return m_server.Url("/GH/PCOB"); }
   // Runs the loop until the manager's worker ended and `final` was seen (0: any result).
   bool RunUntil(uint32_t final, uint32_t timeoutMs = 20000);
   std::string Log() const { return ReadFile(Launcher("Launch.log")); }
 
-  ScratchDir scratch_;
-  HttpTestServer server_;
-  std::unique_ptr<ChangeDir> cd_;
-  std::unique_ptr<RecordingWindow> window_;
-  std::unique_ptr<ProcedureManager> manager_;
+  ScratchDir m_scratch;
+  HttpTestServer m_server;
+  std::unique_ptr<ChangeDir> m_cd;
+  std::unique_ptr<RecordingWindow> m_window;
+  std::unique_ptr<ProcedureManager> m_manager;
 };
 
 }  // namespace qmtest

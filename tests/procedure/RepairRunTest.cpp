@@ -25,7 +25,7 @@ class RepairRun : public ProcedureFixture {
   // What the window saw, without the download progress relay.
   std::vector<Notification> Flow() const {
     std::vector<Notification> out;
-    for (const Notification& n : window_->all()) {
+    for (const Notification& n : m_window->all()) {
       if (n.message != NM_DOWNLOAD_PROGRESS && n.message != NM_DOWNLOAD_SPEED) out.push_back(n);
     }
     return out;
@@ -46,7 +46,7 @@ TEST_F(RepairRun, SelfPatchReplacesChangedFilesDeletesObsoleteOnesAndInstallsThe
   WriteFile(Launcher("Old.dll"), "obsolete");
   WriteGameInfo(Launcher("GameInfo.ini"), "1.0", {{"QMLauncher.exe", "old launcher"}, {"Old.dll", "obsolete"}});
 
-  ASSERT_TRUE(manager_->StartSelfPatch());
+  ASSERT_TRUE(m_manager->StartSelfPatch());
   ASSERT_TRUE(RunUntil(NM_LAUNCHER_SELF_PATCH_DONE));
 
   for (const auto& [path, content] : kLauncherV2) EXPECT_EQ(ReadFile(Launcher(path)), content) << path;
@@ -72,22 +72,22 @@ TEST_F(RepairRun, SelfPatchReplacesChangedFilesDeletesObsoleteOnesAndInstallsThe
 TEST_F(RepairRun, SelfPatchWithNothingToDoStillInstallsTheList) {
   PublishList("LauncherVersion", "Launcher_", "1.1", kLauncherV2);
   for (const auto& [path, content] : kLauncherV2) WriteFile(Launcher(path), content);
-  ASSERT_TRUE(manager_->StartSelfPatch());
+  ASSERT_TRUE(m_manager->StartSelfPatch());
   ASSERT_TRUE(RunUntil(NM_LAUNCHER_SELF_PATCH_NONEED));
   EXPECT_TRUE(fs::exists(Launcher("GameInfo.ini")));
   // Only the version file and the list were fetched.
   size_t fileRequests = 0;
-  for (const HttpRequestRecord& r : server_.Requests()) fileRequests += r.path.find("Launcher_1.1/") != std::string::npos;
+  for (const HttpRequestRecord& r : m_server.Requests()) fileRequests += r.path.find("Launcher_1.1/") != std::string::npos;
   EXPECT_EQ(fileRequests, 1u);
   EXPECT_EQ(Steps(), "1/1 3/1 1/2 3/2 1/3 3/3 1/4 3/4 4/4 ");
 }
 
 TEST_F(RepairRun, DebugSwitchSkipsTheSelfPatch) {
   WriteFile(Launcher("launcher.ini"), "[debug]\r\ndebug=1x\r\n");
-  ASSERT_TRUE(manager_->StartSelfPatch());
+  ASSERT_TRUE(m_manager->StartSelfPatch());
   ASSERT_TRUE(RunUntil(NM_LAUNCHER_SELF_PATCH_NONEED));
-  EXPECT_EQ(window_->Messages(), (std::vector<uint32_t>{NM_LAUNCHER_SELF_PATCH_START, NM_LAUNCHER_SELF_PATCH_NONEED}));
-  EXPECT_TRUE(server_.Requests().empty());
+  EXPECT_EQ(m_window->Messages(), (std::vector<uint32_t>{NM_LAUNCHER_SELF_PATCH_START, NM_LAUNCHER_SELF_PATCH_NONEED}));
+  EXPECT_TRUE(m_server.Requests().empty());
   EXPECT_NE(Log().find("]: debug\n"), std::string::npos);
 }
 
@@ -107,22 +107,22 @@ TEST_F(RepairRun, GameRepairFixesADamagedClient) {
   installed["client/old.pak"] = "obsolete";
   WriteGameInfo(Game("GameInfo.ini"), "1.2", installed);
 
-  ASSERT_TRUE(manager_->StartGameRepair(Base()));
+  ASSERT_TRUE(m_manager->StartGameRepair(Base()));
   ASSERT_TRUE(RunUntil(NM_GAME_REPAIR_DONE));
   for (const auto& [path, content] : game) EXPECT_EQ(ReadFile(Game(path)), content) << path;
   EXPECT_FALSE(fs::exists(Game("client/old.pak")));
-  EXPECT_EQ(server_.RequestsFor("/GH/PCOB/GameVersion/Game_1.2/client/Gearhollow.exe").size(), 0u);
+  EXPECT_EQ(m_server.RequestsFor("/GH/PCOB/GameVersion/Game_1.2/client/Gearhollow.exe").size(), 0u);
 
-  window_ = std::make_unique<RecordingWindow>();
-  manager_ = std::make_unique<ProcedureManager>();
-  manager_->Init(window_->handle());
-  ASSERT_TRUE(manager_->StartGameRepair(Base()));
+  m_window = std::make_unique<RecordingWindow>();
+  m_manager = std::make_unique<ProcedureManager>();
+  m_manager->Init(m_window->handle());
+  ASSERT_TRUE(m_manager->StartGameRepair(Base()));
   ASSERT_TRUE(RunUntil(NM_GAME_REPAIR_NONEED));
 }
 
 TEST_F(RepairRun, GameRepairWithoutAnInstalledListFetchesEverything) {
   PublishList("GameVersion", "Game_", "1.0", {{"client/x.bin", "x"}});
-  ASSERT_TRUE(manager_->StartGameRepair(Base()));
+  ASSERT_TRUE(m_manager->StartGameRepair(Base()));
   ASSERT_TRUE(RunUntil(NM_GAME_REPAIR_DONE));
   EXPECT_EQ(ReadFile(Game("client/x.bin")), "x");
   std::vector<Notification> flow = Flow();
@@ -133,16 +133,16 @@ TEST_F(RepairRun, GameRepairWithoutAnInstalledListFetchesEverything) {
 
 TEST_F(RepairRun, FailuresEndWithTheirResults) {
   // Every base down: the version file never arrives.
-  ASSERT_TRUE(manager_->StartGameRepair("http://127.0.0.1:9/GH/PCOB"));
+  ASSERT_TRUE(m_manager->StartGameRepair("http://127.0.0.1:9/GH/PCOB"));
   ASSERT_TRUE(RunUntil(NM_GAME_REPAIR_FAIL_DOWN_VERSION));
   EXPECT_NE(Log().find("start file download fail: 2 temp_game\\version <-- "), std::string::npos);
 
   // A file whose MD5 never matches: three attempts over all bases, then result 11.
   PublishList("GameVersion", "Game_", "1.0", {{"client/x.bin", "right"}});
   WriteFile(ServerRoot() + "/GH/PCOB/GameVersion/Game_1.0/client/x.bin", "wrong");
-  ASSERT_TRUE(manager_->StartGameRepair(Base()));
+  ASSERT_TRUE(m_manager->StartGameRepair(Base()));
   ASSERT_TRUE(RunUntil(NM_GAME_REPAIR_FAIL_DOWN_RPFILE));
-  EXPECT_EQ(server_.RequestsFor("/GH/PCOB/GameVersion/Game_1.0/client/x.bin").size(), 3u);
+  EXPECT_EQ(m_server.RequestsFor("/GH/PCOB/GameVersion/Game_1.0/client/x.bin").size(), 3u);
   const std::string warning = "Line =185,DownFile Md5 Warning";
   const std::string log = Log();
   size_t warnings = 0;
@@ -155,10 +155,10 @@ TEST_F(RepairRun, AListNamingAPathOutsideTheRootIsRefusedWhole) {
   PublishList("GameVersion", "Game_", "1.0", {{"client/x.bin", "x"}});
   WriteGameInfo(ServerRoot() + "/GH/PCOB/GameVersion/Game_1.0/GameInfo.ini", "1.0",
                 {{"client/x.bin", "x"}, {"../../escape.txt", "bad"}});
-  ASSERT_TRUE(manager_->StartGameRepair(Base()));
+  ASSERT_TRUE(m_manager->StartGameRepair(Base()));
   ASSERT_TRUE(RunUntil(NM_GAME_REPAIR_FAIL_CMP_GAMEINFO));
   EXPECT_FALSE(fs::exists(Game("client/x.bin")));
-  EXPECT_FALSE(fs::exists(scratch_ / "escape.txt"));
+  EXPECT_FALSE(fs::exists(m_scratch / "escape.txt"));
 }
 
 TEST_F(RepairRun, TooLittleDiskSpaceShowsTheMessageAndFetchesNothing) {
@@ -167,17 +167,17 @@ TEST_F(RepairRun, TooLittleDiskSpaceShowsTheMessageAndFetchesNothing) {
     asked.push_back(text);
     return kBoxConfirm;
   });
-  manager_->SetDiskSpaceQuery([](const std::string&, uint64_t* available) {
+  m_manager->SetDiskSpaceQuery([](const std::string&, uint64_t* available) {
     *available = 2147483647ULL;
     return true;
   });
   PublishList("GameVersion", "Game_", "1.0", {{"client/x.bin", "x"}});
-  ASSERT_TRUE(manager_->StartGameRepair(Base()));
+  ASSERT_TRUE(m_manager->StartGameRepair(Base()));
   ASSERT_TRUE(RunUntil(NM_GAME_REPAIR_FAIL_DOWN_VERSION));
   SetMessageBoxHandler(nullptr);
   EXPECT_EQ(asked.size(), 3u);  // once per base
   EXPECT_EQ(asked[0], u"磁盘空间不足");
-  EXPECT_TRUE(server_.Requests().empty());
+  EXPECT_TRUE(m_server.Requests().empty());
 }
 
 }  // namespace
@@ -192,28 +192,28 @@ namespace {
 
 TEST_F(RepairRun, StartsAreRefusedWhileAWorkerStillTransfers) {
   PublishList("LauncherVersion", "Launcher_", "1.1", {{"a.txt", "a"}});
-  server_.SetBehaviour("/GH/PCOB/LauncherVersion/version", HttpPathBehaviour::StallAfter(0, 1500));
-  ASSERT_TRUE(manager_->StartSelfPatch());
+  m_server.SetBehaviour("/GH/PCOB/LauncherVersion/version", HttpPathBehaviour::StallAfter(0, 1500));
+  ASSERT_TRUE(m_manager->StartSelfPatch());
   // The worker's notifications need this thread's loop until its first request is out.
-  ASSERT_TRUE(platform::RunMessageLoopUntil([&] { return !server_.Requests().empty(); }, 5000));
-  EXPECT_FALSE(manager_->StartSelfPatch());
-  EXPECT_FALSE(manager_->StartGameRepair(Base()));
-  EXPECT_FALSE(manager_->StartGamePatch(Base()));
+  ASSERT_TRUE(platform::RunMessageLoopUntil([&] { return !m_server.Requests().empty(); }, 5000));
+  EXPECT_FALSE(m_manager->StartSelfPatch());
+  EXPECT_FALSE(m_manager->StartGameRepair(Base()));
+  EXPECT_FALSE(m_manager->StartGamePatch(Base()));
   ASSERT_TRUE(RunUntil(NM_LAUNCHER_SELF_PATCH_DONE));
-  EXPECT_EQ(window_->Messages({NM_LAUNCHER_SELF_PATCH_START, NM_GAME_REPAIR_START, NM_GAME_PATCH_START}),
+  EXPECT_EQ(m_window->Messages({NM_LAUNCHER_SELF_PATCH_START, NM_GAME_REPAIR_START, NM_GAME_PATCH_START}),
             std::vector<uint32_t>{NM_LAUNCHER_SELF_PATCH_START});
 }
 
 TEST_F(RepairRun, ARepairIsNotStartedWhenTheUserKeepsTheClientRunning) {
-  std::filesystem::create_directories(scratch_ / "running");
-  ASSERT_EQ(std::system(("cp /bin/sleep '" + scratch_ / "running/Gearhollow.exe'").c_str()), 0);
+  std::filesystem::create_directories(m_scratch / "running");
+  ASSERT_EQ(std::system(("cp /bin/sleep '" + m_scratch / "running/Gearhollow.exe'").c_str()), 0);
   platform::ProcessId client = 0;
-  ASSERT_TRUE(platform::StartProcess("Gearhollow.exe 30", scratch_ / "running", &client));
+  ASSERT_TRUE(platform::StartProcess("Gearhollow.exe 30", m_scratch / "running", &client));
   SetMessageBoxHandler([](const std::u16string&, const std::u16string&, platform::WindowHandle, int) { return 2; });
-  EXPECT_FALSE(manager_->StartGameRepair(Base()));
+  EXPECT_FALSE(m_manager->StartGameRepair(Base()));
   SetMessageBoxHandler(nullptr);
-  EXPECT_FALSE(manager_->WorkerAlive());
-  EXPECT_TRUE(window_->all().empty());
+  EXPECT_FALSE(m_manager->WorkerAlive());
+  EXPECT_TRUE(m_window->all().empty());
   EXPECT_TRUE(platform::ProcessIsRunning(client));
   platform::TerminateProcess(client);
   platform::WaitProcess(client, 5000);

@@ -5,18 +5,18 @@
 namespace qmtest {
 
 ScopedFileSizeLimit::ScopedFileSizeLimit(uint64_t bytes) {
-  if (::getrlimit(RLIMIT_FSIZE, &previous_) != 0) return;
-  previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = previous_;
+  if (::getrlimit(RLIMIT_FSIZE, &m_previous) != 0) return;
+  m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = m_previous;
   limited.rlim_cur = static_cast<rlim_t>(bytes);
-  ok_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
-  if (!ok_) std::signal(SIGXFSZ, previousHandler_);
+  m_ok = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+  if (!m_ok) std::signal(SIGXFSZ, m_previousHandler);
 }
 
 ScopedFileSizeLimit::~ScopedFileSizeLimit() {
-  if (!ok_) return;
-  ::setrlimit(RLIMIT_FSIZE, &previous_);
-  std::signal(SIGXFSZ, previousHandler_);
+  if (!m_ok) return;
+  ::setrlimit(RLIMIT_FSIZE, &m_previous);
+  std::signal(SIGXFSZ, m_previousHandler);
 }
 
 }  // namespace qmtest

@@ -19,12 +19,12 @@ class ScopedFileSizeLimit {
   ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
   ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
 
-  bool ok() const { return ok_; }
+  bool ok() const { return m_ok; }
 
  private:
-  struct rlimit previous_ {};
-  void (*previousHandler_)(int) = nullptr;
-  bool ok_ = false;
+  struct rlimit m_previous {};
+  void (*m_previousHandler)(int) = nullptr;
+  bool m_ok = false;
 };
 
 }  // namespace qmtest

@@ -230,8 +230,8 @@ struct HttpTestServer::State {
   }
 };
 
-HttpTestServer::HttpTestServer() : state_(std::make_unique<State>()) {
-  State* s = state_.get();
+HttpTestServer::HttpTestServer() : m_state(std::make_unique<State>()) {
+  State* s = m_state.get();
   s->server.set_keep_alive_timeout(1);
   s->server.Get(".*", [s](const httplib::Request& req, httplib::Response& res) { s->AnswerGet(req, res); });
   s->server.Post(".*", [s](const httplib::Request& req, httplib::Response& res) { s->AnswerPost(req, res); });
@@ -245,48 +245,48 @@ HttpTestServer::~HttpTestServer() { Stop(); }
 
 void HttpTestServer::Stop() {
   {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->stopping = true;
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->stopping = true;
   }
-  state_->changed.notify_all();
-  if (state_->listener.joinable()) {
+  m_state->changed.notify_all();
+  if (m_state->listener.joinable()) {
     // stop() only acts once the listener runs; the constructor normally waited for that.
-    for (int i = 0; i < 1000 && !state_->server.is_running(); ++i) {
+    for (int i = 0; i < 1000 && !m_state->server.is_running(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    state_->server.stop();
-    state_->listener.join();
+    m_state->server.stop();
+    m_state->listener.join();
   }
 }
 
-bool HttpTestServer::ok() const { return state_->port > 0 && state_->server.is_running(); }
-int HttpTestServer::port() const { return state_->port; }
-std::string HttpTestServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(state_->port); }
+bool HttpTestServer::ok() const { return m_state->port > 0 && m_state->server.is_running(); }
+int HttpTestServer::port() const { return m_state->port; }
+std::string HttpTestServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(m_state->port); }
 std::string HttpTestServer::Url(const std::string& path) const { return BaseUrl() + path; }
 
 void HttpTestServer::ServeFolder(const std::string& osPath) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
-  state_->folder = osPath;
+  std::lock_guard<std::mutex> lock(m_state->mutex);
+  m_state->folder = osPath;
 }
 
 void HttpTestServer::SetFile(const std::string& path, std::string bytes) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
-  state_->files[path] = std::make_shared<const std::string>(std::move(bytes));
+  std::lock_guard<std::mutex> lock(m_state->mutex);
+  m_state->files[path] = std::make_shared<const std::string>(std::move(bytes));
 }
 
 void HttpTestServer::RemoveFile(const std::string& path) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
-  state_->files.erase(path);
+  std::lock_guard<std::mutex> lock(m_state->mutex);
+  m_state->files.erase(path);
 }
 
 void HttpTestServer::SetBehaviour(const std::string& path, const HttpPathBehaviour& behaviour) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
-  state_->behaviours[path] = behaviour;
+  std::lock_guard<std::mutex> lock(m_state->mutex);
+  m_state->behaviours[path] = behaviour;
 }
 
 void HttpTestServer::ClearBehaviour(const std::string& path) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
-  state_->behaviours.erase(path);
+  std::lock_guard<std::mutex> lock(m_state->mutex);
+  m_state->behaviours.erase(path);
 }
 
 void HttpTestServer::SetPostReply(const std::string& path, const HttpReply& reply) {
@@ -295,39 +295,39 @@ void HttpTestServer::SetPostReply(const std::string& path, const HttpReply& repl
 
 void HttpTestServer::SetPostHandler(const std::string& path,
                                     std::function<HttpReply(const HttpRequestRecord&)> handler) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
-  state_->postHandlers[path] = std::move(handler);
+  std::lock_guard<std::mutex> lock(m_state->mutex);
+  m_state->postHandlers[path] = std::move(handler);
 }
 
 std::vector<HttpRequestRecord> HttpTestServer::Requests() const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
-  return state_->requests;
+  std::lock_guard<std::mutex> lock(m_state->mutex);
+  return m_state->requests;
 }
 
 std::vector<HttpRequestRecord> HttpTestServer::RequestsFor(const std::string& path) const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  std::lock_guard<std::mutex> lock(m_state->mutex);
   std::vector<HttpRequestRecord> matching;
-  for (const auto& request : state_->requests) {
+  for (const auto& request : m_state->requests) {
     if (request.path == path) matching.push_back(request);
   }
   return matching;
 }
 
 void HttpTestServer::ClearRequests() {
-  std::lock_guard<std::mutex> lock(state_->mutex);
-  state_->requests.clear();
+  std::lock_guard<std::mutex> lock(m_state->mutex);
+  m_state->requests.clear();
 }
 
 bool HttpTestServer::WaitForRequests(size_t count, uint32_t timeoutMs) const {
-  std::unique_lock<std::mutex> lock(state_->mutex);
-  return state_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                  [&] { return state_->requests.size() >= count; });
+  std::unique_lock<std::mutex> lock(m_state->mutex);
+  return m_state->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return m_state->requests.size() >= count; });
 }
 
 bool HttpTestServer::WaitForAnswersInProgress(size_t count, uint32_t timeoutMs) const {
-  std::unique_lock<std::mutex> lock(state_->mutex);
-  return state_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                  [&] { return state_->answering <= count; });
+  std::unique_lock<std::mutex> lock(m_state->mutex);
+  return m_state->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return m_state->answering <= count; });
 }
 
 }  // namespace qmtest

@@ -98,7 +98,7 @@ class HttpTestServer {
 
  private:
   struct State;
-  std::unique_ptr<State> state_;
+  std::unique_ptr<State> m_state;
 };
 
 }  // namespace qmtest

@@ -14,7 +14,7 @@ class IsolatedEnvironment {
   IsolatedEnvironment& operator=(const IsolatedEnvironment&) = delete;
 
  private:
-  std::string root_;
+  std::string m_root;
 };
 
 }  // namespace qmtest

@@ -15,21 +15,21 @@ ScratchDir::ScratchDir() {
   std::string base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
   std::string pattern = base + "/scratch-XXXXXX";
   char* made = ::mkdtemp(pattern.data());
-  path_ = made ? made : pattern;
+  m_path = made ? made : pattern;
 }
 
 ScratchDir::~ScratchDir() {
   std::error_code ec;
   // Read-only entries are writable again before removal.
-  for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
+  for (auto it = fs::recursive_directory_iterator(m_path, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
-  fs::remove_all(path_, ec);
+  fs::remove_all(m_path, ec);
 }
 
-ChangeDir::ChangeDir(const std::string& path) : previous_(fs::current_path().string()) { fs::current_path(path); }
-ChangeDir::~ChangeDir() { fs::current_path(previous_); }
+ChangeDir::ChangeDir(const std::string& path) : m_previous(fs::current_path().string()) { fs::current_path(path); }
+ChangeDir::~ChangeDir() { fs::current_path(m_previous); }
 
 void WriteFile(const std::string& osPath, const std::string& bytes) {
   fs::create_directories(fs::path(osPath).parent_path());

@@ -11,11 +11,11 @@ class ScratchDir {
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }  // an OS path (UTF-8)
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return m_path; }  // an OS path (UTF-8)
+  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
 
  private:
-  std::string path_;
+  std::string m_path;
 };
 
 // Changes the current directory for the lifetime of the object.
@@ -25,7 +25,7 @@ class ChangeDir {
   ~ChangeDir();
 
  private:
-  std::string previous_;
+  std::string m_previous;
 };
 
 void WriteFile(const std::string& osPath, const std::string& bytes);

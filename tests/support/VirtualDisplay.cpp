@@ -41,11 +41,11 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[1]);
   if (spawned != 0) {
-    pid_ = -1;
+    m_pid = -1;
     ::close(fds[0]);
     return;
   }
@@ -58,18 +58,18 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
     number += c;
   }
   ::close(fds[0]);
-  if (!number.empty()) name_ = ":" + number;
+  if (!number.empty()) m_name = ":" + number;
 }
 
 VirtualDisplay::~VirtualDisplay() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
+  if (m_pid > 0) {
+    ::kill(m_pid, SIGTERM);
+    ::waitpid(m_pid, nullptr, 0);
   }
 }
 
 bool VirtualDisplay::XdoTool(const std::string& args, std::string* output) const {
-  const std::string command = "DISPLAY=" + name_ + " xdotool " + args + " 2>/dev/null";
+  const std::string command = "DISPLAY=" + m_name + " xdotool " + args + " 2>/dev/null";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return false;
   std::string text;

@@ -21,8 +21,8 @@ class VirtualDisplay {
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
-  bool ok() const { return !name_.empty(); }
-  const std::string& name() const { return name_; }  // ":N"
+  bool ok() const { return !m_name.empty(); }
+  const std::string& name() const { return m_name; }  // ":N"
 
   // Runs "xdotool ARGS" on this display; returns its standard output, false on failure.
   bool XdoTool(const std::string& args, std::string* output = nullptr) const;
@@ -33,8 +33,8 @@ class VirtualDisplay {
   bool Click(const std::string& window, int x, int y) const;
 
  private:
-  pid_t pid_ = -1;
-  std::string name_;
+  pid_t m_pid = -1;
+  std::string m_name;
 };
 
 // True when the programs the display needs (Xvfb, xdotool) are installed.

@@ -50,7 +50,7 @@ std::string Utf8(const std::u16string& text) { return platform::Utf16ToUtf8(text
 // A launcher folder as current directory, a local log service, and a fixed clock and identity.
 class EventReportTest : public ::testing::Test {
  protected:
-  EventReportTest() : changeDir_(scratch.path()) {}
+  EventReportTest() : m_changeDir(scratch.path()) {}
   void SetUp() override {
     ASSERT_TRUE(server.ok());
     EventContext context = EventContext::Default();
@@ -77,7 +77,7 @@ class EventReportTest : public ::testing::Test {
   std::u16string attribution;
 
  private:
-  qmtest::ChangeDir changeDir_;
+  qmtest::ChangeDir m_changeDir;
 };
 
 TEST_F(EventReportTest, RecordHasEighteenFieldsInOrder) {

@@ -23,24 +23,24 @@ std::string Column(sqlite3_stmt* statement, int column) {
 }  // namespace
 
 EventStore::~EventStore() {
-  if (db_) sqlite3_close(db_);
+  if (m_db) sqlite3_close(m_db);
 }
 
 bool EventStore::Open(const std::string& path, std::string* error) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
-    *error = "cannot open " + path + ": " + sqlite3_errmsg(db_);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK) {
+    *error = "cannot open " + path + ": " + sqlite3_errmsg(m_db);
     return false;
   }
   // Readers (the list command) may look while the service writes.
-  sqlite3_busy_timeout(db_, 5000);
+  sqlite3_busy_timeout(m_db, 5000);
   const char* schema =
       "PRAGMA journal_mode=WAL;"
       "CREATE TABLE IF NOT EXISTS events ("
       " id INTEGER PRIMARY KEY AUTOINCREMENT, received TEXT NOT NULL, time TEXT, device TEXT,"
       " attribution TEXT, bi_id TEXT, name TEXT NOT NULL, parameter TEXT, appkey TEXT, type TEXT, record BLOB);";
   char* message = nullptr;
-  if (sqlite3_exec(db_, schema, nullptr, nullptr, &message) != SQLITE_OK) {
+  if (sqlite3_exec(m_db, schema, nullptr, nullptr, &message) != SQLITE_OK) {
     *error = std::string("cannot create the table: ") + (message ? message : "");
     sqlite3_free(message);
     return false;
@@ -49,13 +49,13 @@ bool EventStore::Open(const std::string& path, std::string* error) {
 }
 
 bool EventStore::Add(const UploadedEvent& e, std::string* error) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(m_mutex);
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db_,
+  if (sqlite3_prepare_v2(m_db,
                          "INSERT INTO events (received, time, device, attribution, bi_id, name, parameter, appkey,"
                          " type, record) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                          -1, &statement, nullptr) != SQLITE_OK) {
-    *error = sqlite3_errmsg(db_);
+    *error = sqlite3_errmsg(m_db);
     return false;
   }
   const std::string received = Now();
@@ -67,19 +67,19 @@ bool EventStore::Add(const UploadedEvent& e, std::string* error) {
   }
   sqlite3_bind_blob(statement, column, e.record.data(), static_cast<int>(e.record.size()), SQLITE_TRANSIENT);
   const bool ok = sqlite3_step(statement) == SQLITE_DONE;
-  if (!ok) *error = sqlite3_errmsg(db_);
+  if (!ok) *error = sqlite3_errmsg(m_db);
   sqlite3_finalize(statement);
   return ok;
 }
 
 bool EventStore::List(std::vector<StoredEvent>* events, std::string* error) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(m_mutex);
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db_,
+  if (sqlite3_prepare_v2(m_db,
                          "SELECT id, received, time, device, attribution, bi_id, name, parameter, appkey, type"
                          " FROM events ORDER BY id",
                          -1, &statement, nullptr) != SQLITE_OK) {
-    *error = sqlite3_errmsg(db_);
+    *error = sqlite3_errmsg(m_db);
     return false;
   }
   int step;
@@ -98,7 +98,7 @@ bool EventStore::List(std::vector<StoredEvent>* events, std::string* error) {
     events->push_back(s);
   }
   const bool ok = step == SQLITE_DONE;
-  if (!ok) *error = sqlite3_errmsg(db_);
+  if (!ok) *error = sqlite3_errmsg(m_db);
   sqlite3_finalize(statement);
   return ok;
 }

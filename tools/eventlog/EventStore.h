@@ -28,6 +28,6 @@ class EventStore {
   bool List(std::vector<StoredEvent>* events, std::string* error);
 
  private:
-  std::mutex mutex_;
-  sqlite3* db_ = nullptr;
+  std::mutex m_mutex;
+  sqlite3* m_db = nullptr;
 };

@@ -21,11 +21,11 @@ uint64_t Hash(uint64_t a, uint64_t b, uint64_t c = 0) { return Mix(Mix(Mix(a) ^ 
 
 class Random {
  public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-  uint64_t Next() { return Mix(state_++); }
+  explicit Random(uint64_t seed) : m_state(seed) {}
+  uint64_t Next() { return Mix(m_state++); }
 
  private:
-  uint64_t state_;
+  uint64_t m_state;
 };
 
 enum class Kind { kBinary, kText };

@@ -36,12 +36,12 @@ class IdleBackend : public LauncherBackend {
 
 class Scene {
  public:
-  Scene() : window_(backend_) {
-    window_.SetBoxFunction([](QWidget*, const std::u16string&, const std::u16string&, int) { return kBoxCancel; });
-    window_.InitDialog();
+  Scene() : m_window(m_backend) {
+    m_window.SetBoxFunction([](QWidget*, const std::u16string&, const std::u16string&, int) { return kBoxCancel; });
+    m_window.InitDialog();
   }
   void Send(uint32_t message, platform::WParam wParam = 0, platform::LParam lParam = 0) {
-    platform::SendMessage(window_.WindowHandle(), message, wParam, lParam);
+    platform::SendMessage(m_window.WindowHandle(), message, wParam, lParam);
   }
   void SendText(uint32_t message, const std::string& utf8) {
     std::string text = platform::Utf8ToCp936(utf8);
@@ -56,23 +56,23 @@ class Scene {
     SendTextL(message, text);
   }
   void SendCount(uint32_t message, int32_t count) { Send(message, 0, reinterpret_cast<platform::LParam>(&count)); }
-  CQMLauncherDlg& Window() { return window_; }
+  CQMLauncherDlg& Window() { return m_window; }
 
   // The window as the screen shows it: the artwork's white parts are cut away.
   QImage Picture() {
-    window_.show();
+    m_window.show();
     QApplication::processEvents();
-    QImage image(window_.size(), QImage::Format_ARGB32);
+    QImage image(m_window.size(), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    if (!window_.mask().isEmpty()) painter.setClipRegion(window_.mask());
-    window_.render(&painter);
+    if (!m_window.mask().isEmpty()) painter.setClipRegion(m_window.mask());
+    m_window.render(&painter);
     return image;
   }
 
  private:
-  IdleBackend backend_;
-  CQMLauncherDlg window_;
+  IdleBackend m_backend;
+  CQMLauncherDlg m_window;
 };
 
 // Draws a message box centred over the window picture.

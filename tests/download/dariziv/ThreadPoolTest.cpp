@@ -28,37 +28,37 @@ struct Journal {
 
 class Recording : public CThreadRequest {
  public:
-  Recording(Journal* journal, int number, bool fail = false) : journal_(journal), number_(number), fail_(fail) {}
-  ~Recording() override { ++journal_->deleted; }
+  Recording(Journal* journal, int number, bool fail = false) : m_journal(journal), m_number(number), m_fail(fail) {}
+  ~Recording() override { ++m_journal->deleted; }
   void Execute(uint32_t threadId) override {
     {
-      std::lock_guard<std::mutex> lock(journal_->mutex);
-      journal_->executed.push_back(number_);
-      journal_->threadIds.push_back(threadId);
+      std::lock_guard<std::mutex> lock(m_journal->mutex);
+      m_journal->executed.push_back(m_number);
+      m_journal->threadIds.push_back(threadId);
     }
-    if (fail_) throw std::runtime_error("request failed");
+    if (m_fail) throw std::runtime_error("request failed");
   }
 
  private:
-  Journal* journal_;
-  int number_;
-  bool fail_;
+  Journal* m_journal;
+  int m_number;
+  bool m_fail;
 };
 
 // Runs until released.
 class Blocking : public Recording {
  public:
   Blocking(Journal* journal, platform::Event* running, platform::Event* release)
-      : Recording(journal, -1), running_(running), release_(release) {}
+      : Recording(journal, -1), m_running(running), m_release(release) {}
   void Execute(uint32_t threadId) override {
-    running_->Set();
-    release_->Wait();
+    m_running->Set();
+    m_release->Wait();
     Recording::Execute(threadId);
   }
 
  private:
-  platform::Event* running_;
-  platform::Event* release_;
+  platform::Event* m_running;
+  platform::Event* m_release;
 };
 
 TEST(ThreadPoolTest, RunsRequestsInOrderDeletesThemAndSurvivesFailingOnes) {

@@ -24,12 +24,12 @@ void AddUninstallEntry(const std::string& subkey, const std::string& displayName
 class MainWindowStart : public MainWindowLogic {
  protected:
   void Click() {
-    controller_.OnCommand(IDC_START_BUTTON);
-    controller_.Starter().WaitForStartThread();
+    m_controller.OnCommand(IDC_START_BUTTON);
+    m_controller.Starter().WaitForStartThread();
   }
   std::vector<std::string> ProgramStarts() {
     std::vector<std::string> out;
-    for (const std::string& call : backend_.Calls()) {
+    for (const std::string& call : m_backend.Calls()) {
       if (call.rfind("StartProgram ", 0) == 0 || call.rfind("RunProgramAndWait ", 0) == 0) out.push_back(call);
     }
     return out;
@@ -55,10 +55,10 @@ TEST(GameCommandLine, EndsWithABlankOrTheDirect3D12Switch) {
 TEST_F(MainWindowStart, WithTheRuntimeTheGameStartsAtOnceAndTheLauncherCloses) {
   AddUninstallEntry("{B2}", "Microsoft Visual C++ 2013 Redistributable (x64)");
   Click();
-  EXPECT_TRUE(view_.Boxes().empty());
+  EXPECT_TRUE(m_view.Boxes().empty());
   EXPECT_EQ(ProgramStarts(), (std::vector<std::string>{"StartProgram ..\\client\\Gearhollow.exe  | ..\\client"}));
-  EXPECT_EQ(backend_.Events(), (std::vector<RecordedEvent>{{"LE_GameStartSuccess", u"", D::Async}}));
-  EXPECT_EQ(view_.closed, 1);
+  EXPECT_EQ(m_backend.Events(), (std::vector<RecordedEvent>{{"LE_GameStartSuccess", u"", D::Async}}));
+  EXPECT_EQ(m_view.closed, 1);
   EXPECT_NE(qmtest::ReadFile("Launch.log").find("]: start patch qelvar= ..\\client ,cmdline =..\\client\\Gearhollow.exe \n"),
             std::string::npos);
 }
@@ -73,11 +73,11 @@ TEST_F(MainWindowStart, TheGameSettingsAskForDirect3D12) {
 }
 
 TEST_F(MainWindowStart, DecliningTheRuntimeIsRememberedAndTheGameStartsAnyway) {
-  view_.Answer({kBoxCancel});
+  m_view.Answer({kBoxCancel});
   Click();
-  ASSERT_EQ(view_.Boxes().size(), 1u);
-  EXPECT_EQ(view_.Boxes()[0].title, u"提示");
-  EXPECT_EQ(view_.Boxes()[0].text, u"检测到您的电脑缺少VC++组件，建议点击确认并安装支持组件，以保证游戏能正常运行！！");
+  ASSERT_EQ(m_view.Boxes().size(), 1u);
+  EXPECT_EQ(m_view.Boxes()[0].title, u"提示");
+  EXPECT_EQ(m_view.Boxes()[0].text, u"检测到您的电脑缺少VC++组件，建议点击确认并安装支持组件，以保证游戏能正常运行！！");
   EXPECT_EQ(ReadCacheInt(kVcCacheSection, kVcCacheKey), 1);
   EXPECT_EQ(ProgramStarts(), (std::vector<std::string>{"StartProgram ..\\client\\Gearhollow.exe  | ..\\client"}));
   EXPECT_NE(qmtest::ReadFile("Launch.log").find(platform::Utf8ToCp936("]: 状态333\n")), std::string::npos);
@@ -101,7 +101,7 @@ TEST_F(MainWindowStart, DecliningTheRuntimeIsRememberedAndTheGameStartsAnyway) {
 }
 
 TEST_F(MainWindowStart, AcceptingTheRuntimeRunsItsInstallerAndWaitsBeforeTheGame) {
-  view_.Answer({kBoxConfirm});
+  m_view.Answer({kBoxConfirm});
   Click();
   auto starts = ProgramStarts();
   ASSERT_EQ(starts.size(), 2u);
@@ -112,21 +112,21 @@ TEST_F(MainWindowStart, AcceptingTheRuntimeRunsItsInstallerAndWaitsBeforeTheGame
 
 TEST_F(MainWindowStart, AFailedStartReportsTheErrorShowsItAndCloses) {
   AddUninstallEntry("{B2}", "Microsoft Visual C++ 2013 Redistributable (x64)");
-  backend_.programStarts = false;
-  backend_.programError = 2;
+  m_backend.programStarts = false;
+  m_backend.programError = 2;
   Click();
-  EXPECT_EQ(backend_.Events(), (std::vector<RecordedEvent>{{"LE_GameStartError", u"2", D::Async}}));
+  EXPECT_EQ(m_backend.Events(), (std::vector<RecordedEvent>{{"LE_GameStartError", u"2", D::Async}}));
   EXPECT_EQ(Status(), u"启动游戏失败了！！！请稍后重试");
-  ASSERT_EQ(view_.Boxes().size(), 1u);
-  EXPECT_EQ(view_.Boxes()[0].text, u"启动游戏失败了！！！请稍后重试");
-  EXPECT_EQ(view_.closed, 1);
+  ASSERT_EQ(m_view.Boxes().size(), 1u);
+  EXPECT_EQ(m_view.Boxes()[0].text, u"启动游戏失败了！！！请稍后重试");
+  EXPECT_EQ(m_view.closed, 1);
 }
 
 TEST_F(MainWindowStart, ASecondClickWhileStartingStartsNothingMore) {
   AddUninstallEntry("{B2}", "Microsoft Visual C++ 2013 Redistributable (x64)");
-  controller_.OnCommand(IDC_START_BUTTON);
-  controller_.OnCommand(IDC_START_BUTTON);
-  controller_.Starter().WaitForStartThread();
+  m_controller.OnCommand(IDC_START_BUTTON);
+  m_controller.OnCommand(IDC_START_BUTTON);
+  m_controller.Starter().WaitForStartThread();
   EXPECT_EQ(ProgramStarts().size(), 1u);
 }
 
@@ -134,12 +134,12 @@ class MainWindowCommands : public MainWindowLogic {};
 
 TEST_F(MainWindowCommands, CloseWhenReadyAsksAndClosesOnlyOnConfirm) {
   BecomeReady();
-  view_.Answer({kBoxCancel, kBoxConfirm});
-  controller_.OnCommand(IDC_CLOSE_BUTTON);
-  EXPECT_EQ(view_.closed, 0);
-  controller_.OnCommand(IDC_CLOSE_BUTTON);
-  EXPECT_EQ(view_.closed, 1);
-  auto boxes = view_.Boxes();
+  m_view.Answer({kBoxCancel, kBoxConfirm});
+  m_controller.OnCommand(IDC_CLOSE_BUTTON);
+  EXPECT_EQ(m_view.closed, 0);
+  m_controller.OnCommand(IDC_CLOSE_BUTTON);
+  EXPECT_EQ(m_view.closed, 1);
+  auto boxes = m_view.Boxes();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].title, u"提示");
   EXPECT_EQ(boxes[0].text, u"\r\n是否确认退出?");
@@ -148,62 +148,62 @@ TEST_F(MainWindowCommands, CloseWhenReadyAsksAndClosesOnlyOnConfirm) {
 
 TEST_F(MainWindowCommands, CloseWhileBusyOffersExitOrTheTray) {
   Send(NM_GAME_PATCH_DOWNLOAD_START);
-  view_.Answer({kBoxTray});
-  controller_.OnCommand(IDC_CLOSE_BUTTON);
-  EXPECT_EQ(view_.hidden, 1);
-  EXPECT_EQ(view_.closed, 0);
-  ASSERT_EQ(view_.Boxes().size(), 1u);
-  EXPECT_EQ(view_.Boxes()[0].text, u"\r\n直接退出会中断游戏资源下载，是否确认退出?");
-  EXPECT_EQ(view_.Boxes()[0].layout, kBoxLayoutExit);
-  controller_.OnTrayNotify(kTrayRightButtonDown);
-  EXPECT_EQ(view_.shown, 0);
-  controller_.OnTrayNotify(kTrayLeftButtonDown);
-  EXPECT_EQ(view_.shown, 1);
-  view_.Answer({kBoxExit});
-  controller_.OnCommand(IDC_CLOSE_BUTTON);
-  EXPECT_EQ(view_.closed, 1);
+  m_view.Answer({kBoxTray});
+  m_controller.OnCommand(IDC_CLOSE_BUTTON);
+  EXPECT_EQ(m_view.hidden, 1);
+  EXPECT_EQ(m_view.closed, 0);
+  ASSERT_EQ(m_view.Boxes().size(), 1u);
+  EXPECT_EQ(m_view.Boxes()[0].text, u"\r\n直接退出会中断游戏资源下载，是否确认退出?");
+  EXPECT_EQ(m_view.Boxes()[0].layout, kBoxLayoutExit);
+  m_controller.OnTrayNotify(kTrayRightButtonDown);
+  EXPECT_EQ(m_view.shown, 0);
+  m_controller.OnTrayNotify(kTrayLeftButtonDown);
+  EXPECT_EQ(m_view.shown, 1);
+  m_view.Answer({kBoxExit});
+  m_controller.OnCommand(IDC_CLOSE_BUTTON);
+  EXPECT_EQ(m_view.closed, 1);
 }
 
 TEST_F(MainWindowCommands, RepairDuringThePackageInstallIsRefused) {
   Send(NM_LAUNCHER_SELF_PATCH_NONEED);  // no game: install
-  backend_.calls.clear();
-  view_.defaultAnswer = kBoxConfirm;
-  controller_.OnCommand(CMD_REPAIR);
-  ASSERT_EQ(view_.Boxes().size(), 1u);
-  EXPECT_EQ(view_.Boxes()[0].title, u"修复提示");
-  EXPECT_EQ(view_.Boxes()[0].text, u"当前正在下载客户端，无法使用修复功能，请下载完成后使用");
-  EXPECT_TRUE(backend_.Calls().empty());
-  EXPECT_EQ(controller_.Operation(), OP_GAME_INSTALL);
+  m_backend.calls.clear();
+  m_view.defaultAnswer = kBoxConfirm;
+  m_controller.OnCommand(CMD_REPAIR);
+  ASSERT_EQ(m_view.Boxes().size(), 1u);
+  EXPECT_EQ(m_view.Boxes()[0].title, u"修复提示");
+  EXPECT_EQ(m_view.Boxes()[0].text, u"当前正在下载客户端，无法使用修复功能，请下载完成后使用");
+  EXPECT_TRUE(m_backend.Calls().empty());
+  EXPECT_EQ(m_controller.Operation(), OP_GAME_INSTALL);
 }
 
 TEST_F(MainWindowCommands, RepairAsksInTheRepairLayoutAndStartsTheRepair) {
   BecomeReady();
-  view_.Answer({kBoxCancel});
-  controller_.OnCommand(CMD_REPAIR);
-  EXPECT_TRUE(backend_.Calls().empty());
-  view_.Answer({kBoxConfirm});
-  controller_.OnCommand(CMD_REPAIR);
-  auto boxes = view_.Boxes();
+  m_view.Answer({kBoxCancel});
+  m_controller.OnCommand(CMD_REPAIR);
+  EXPECT_TRUE(m_backend.Calls().empty());
+  m_view.Answer({kBoxConfirm});
+  m_controller.OnCommand(CMD_REPAIR);
+  auto boxes = m_view.Boxes();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].layout, kBoxLayoutRepair);
   EXPECT_EQ(boxes[1].text, u"您可以通过下面的“确定”按钮尝试解决客户端错误。\r\n客户端恢复可能需要一段时间，请稍候。");
-  EXPECT_EQ(backend_.Calls(), (std::vector<std::string>{"StartGameRepair http://repair.test/GH"}));
-  EXPECT_EQ(controller_.Operation(), OP_GAME_REPAIR);
+  EXPECT_EQ(m_backend.Calls(), (std::vector<std::string>{"StartGameRepair http://repair.test/GH"}));
+  EXPECT_EQ(m_controller.Operation(), OP_GAME_REPAIR);
 }
 
 // The one downloader is in use: the confirmed repair is refused with a notice, and the update
 // goes on.
 TEST_F(MainWindowCommands, RepairWhileAProcedureTransfersIsRefused) {
   Send(NM_GAME_PATCH_DOWNLOAD_START);
-  backend_.busy = true;
-  view_.Answer({kBoxConfirm});
-  controller_.OnCommand(CMD_REPAIR);
-  EXPECT_TRUE(backend_.Calls().empty());
-  ASSERT_EQ(view_.Boxes().size(), 2u);
-  EXPECT_EQ(view_.Boxes()[1].title, u"修复提示");
-  EXPECT_EQ(view_.Boxes()[1].text, u"当前正在更新，无法使用修复功能，请更新完成后使用");
-  EXPECT_EQ(view_.Boxes()[1].layout, kBoxLayoutStandard);
-  EXPECT_EQ(controller_.Operation(), OP_GAME_UPDATE);
+  m_backend.busy = true;
+  m_view.Answer({kBoxConfirm});
+  m_controller.OnCommand(CMD_REPAIR);
+  EXPECT_TRUE(m_backend.Calls().empty());
+  ASSERT_EQ(m_view.Boxes().size(), 2u);
+  EXPECT_EQ(m_view.Boxes()[1].title, u"修复提示");
+  EXPECT_EQ(m_view.Boxes()[1].text, u"当前正在更新，无法使用修复功能，请更新完成后使用");
+  EXPECT_EQ(m_view.Boxes()[1].layout, kBoxLayoutStandard);
+  EXPECT_EQ(m_controller.Operation(), OP_GAME_UPDATE);
 }
 
 TEST_F(MainWindowCommands, ClearingTheCacheTwiceSucceedsThenFails) {
@@ -213,29 +213,29 @@ TEST_F(MainWindowCommands, ClearingTheCacheTwiceSucceedsThenFails) {
   fs::create_directories(native + "/sub");
   qmtest::WriteFile(native + "/sub/shader.cache", "x");
 
-  view_.Answer({kBoxCancel});
-  controller_.OnCommand(CMD_CLEAR_CACHE);
+  m_view.Answer({kBoxCancel});
+  m_controller.OnCommand(CMD_CLEAR_CACHE);
   EXPECT_TRUE(fs::exists(native));
-  ASSERT_EQ(view_.Boxes().size(), 1u);
-  EXPECT_EQ(view_.Boxes()[0].title, u"清理缓存提示");
-  EXPECT_EQ(view_.Boxes()[0].text, u"清理缓存可能会影响游戏体验，请谨慎选择");
+  ASSERT_EQ(m_view.Boxes().size(), 1u);
+  EXPECT_EQ(m_view.Boxes()[0].title, u"清理缓存提示");
+  EXPECT_EQ(m_view.Boxes()[0].text, u"清理缓存可能会影响游戏体验，请谨慎选择");
 
-  view_.defaultAnswer = kBoxConfirm;
-  controller_.OnCommand(CMD_CLEAR_CACHE);
+  m_view.defaultAnswer = kBoxConfirm;
+  m_controller.OnCommand(CMD_CLEAR_CACHE);
   EXPECT_FALSE(fs::exists(native));
-  EXPECT_EQ(view_.Boxes().back().text, u"清理完成");
-  controller_.OnCommand(CMD_CLEAR_CACHE);
-  EXPECT_EQ(view_.Boxes().back().text, u"清理失败");
+  EXPECT_EQ(m_view.Boxes().back().text, u"清理完成");
+  m_controller.OnCommand(CMD_CLEAR_CACHE);
+  EXPECT_EQ(m_view.Boxes().back().text, u"清理失败");
 }
 
 TEST_F(MainWindowCommands, PagesOpenWithTheDefaultHandler) {
-  EXPECT_TRUE(controller_.OnCommand(CMD_STORE_PAGE));
-  EXPECT_TRUE(controller_.OnCommand(CMD_COMMUNITY_PAGE));
-  EXPECT_TRUE(controller_.OnCommand(CMD_MESSENGER));
-  EXPECT_FALSE(controller_.OnCommand(4711));
-  EXPECT_EQ(backend_.Calls(), (std::vector<std::string>{std::string("OpenPage ") + QM_STORE_PAGE_URL,
+  EXPECT_TRUE(m_controller.OnCommand(CMD_STORE_PAGE));
+  EXPECT_TRUE(m_controller.OnCommand(CMD_COMMUNITY_PAGE));
+  EXPECT_TRUE(m_controller.OnCommand(CMD_MESSENGER));
+  EXPECT_FALSE(m_controller.OnCommand(4711));
+  EXPECT_EQ(m_backend.Calls(), (std::vector<std::string>{std::string("OpenPage ") + QM_STORE_PAGE_URL,
                                                        std::string("OpenPage ") + QM_COMMUNITY_PAGE_URL}));
-  EXPECT_TRUE(view_.Boxes().empty());
+  EXPECT_TRUE(m_view.Boxes().empty());
 }
 
 }  // namespace

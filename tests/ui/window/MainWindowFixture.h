@@ -25,16 +25,16 @@ class MainWindowLogic : public ::testing::Test {
     std::filesystem::remove(platform::RegistryFile(platform::Hive::CurrentUser));
     std::filesystem::remove(platform::RegistryFile(platform::Hive::LocalMachine));
     std::filesystem::remove(platform::NativePath(platform::Utf16ToCp936(CacheFilePath())));
-    std::string launcher = dir_ / "Launcher";
+    std::string launcher = m_dir / "Launcher";
     std::filesystem::create_directories(launcher);
-    cd_ = std::make_unique<qmtest::ChangeDir>(launcher);
+    m_cd = std::make_unique<qmtest::ChangeDir>(launcher);
     qmtest::WriteFile("./launcher.ini",
                       "[update]\nupdateUrl=http://update.test/GH\n[repaire]\nrepaireUrl=http://repair.test/GH\n"
                       "[install]\ninstallUrl=http://install.test/GH\n");
   }
 
   void Send(uint32_t message, platform::WParam wParam = 0, platform::LParam lParam = 0) {
-    controller_.OnNotification(message, wParam, lParam);
+    m_controller.OnNotification(message, wParam, lParam);
   }
   // A text in wParam (code page 936), valid during the call as the senders pass it.
   void SendText(uint32_t message, const std::string& text) {
@@ -57,29 +57,29 @@ class MainWindowLogic : public ::testing::Test {
   // The user confirms the repair button's question in the ready state.
   void EnterGameRepair() {
     BecomeReady();
-    view_.Answer({kBoxConfirm});
-    controller_.OnCommand(CMD_REPAIR);
+    m_view.Answer({kBoxConfirm});
+    m_controller.OnCommand(CMD_REPAIR);
   }
   // No game: the install starts; a package cannot be unpacked; the user takes the file-by-file mode.
   void EnterInstallByRepair() {
     Send(NM_LAUNCHER_SELF_PATCH_NONEED);
-    view_.Answer({kBoxConfirm});
+    m_view.Answer({kBoxConfirm});
     Send(NM_INSTALL_PAGE_UNZIP_FAIL, 0, 8);
   }
-  std::u16string Status() { return view_.Label(IDC_STATUS); }
+  std::u16string Status() { return m_view.Label(IDC_STATUS); }
   std::string LastCall() {
-    auto calls = backend_.Calls();
+    auto calls = m_backend.Calls();
     return calls.empty() ? std::string() : calls.back();
   }
   void ClearRecords() {
-    backend_.events.clear();
-    backend_.calls.clear();
-    view_.boxes.clear();
+    m_backend.events.clear();
+    m_backend.calls.clear();
+    m_view.boxes.clear();
   }
 
-  qmtest::ScratchDir dir_;
-  std::unique_ptr<qmtest::ChangeDir> cd_;
-  RecordingView view_;
-  RecordingBackend backend_;
-  LauncherController controller_{view_, backend_};
+  qmtest::ScratchDir m_dir;
+  std::unique_ptr<qmtest::ChangeDir> m_cd;
+  RecordingView m_view;
+  RecordingBackend m_backend;
+  LauncherController m_controller{m_view, m_backend};
 };

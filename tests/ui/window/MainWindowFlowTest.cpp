@@ -22,20 +22,20 @@ class MainWindowFlow : public MainWindowLogic {
 };
 
 TEST_F(MainWindowFlow, InitialisationReportsTheStartAndStartsTheSelfPatch) {
-  view_.labels[IDC_STATUS] = u"old";
-  controller_.OnInitDialog(0x4242);
-  EXPECT_EQ(backend_.Events(), (std::vector<RecordedEvent>{{"LE_LauncherStart", u"", D::Async}}));
-  EXPECT_EQ(backend_.Calls(), (std::vector<std::string>{"InitProcedures 16962", "StartSelfPatch"}));
-  for (int id = IDC_FIRST_LABEL; id <= IDC_LAST_LABEL; ++id) EXPECT_EQ(view_.Label(id), u"") << id;
-  EXPECT_EQ(controller_.Operation(), OP_SELF_UPDATE);
-  EXPECT_FALSE(view_.startEnabled);
+  m_view.labels[IDC_STATUS] = u"old";
+  m_controller.OnInitDialog(0x4242);
+  EXPECT_EQ(m_backend.Events(), (std::vector<RecordedEvent>{{"LE_LauncherStart", u"", D::Async}}));
+  EXPECT_EQ(m_backend.Calls(), (std::vector<std::string>{"InitProcedures 16962", "StartSelfPatch"}));
+  for (int id = IDC_FIRST_LABEL; id <= IDC_LAST_LABEL; ++id) EXPECT_EQ(m_view.Label(id), u"") << id;
+  EXPECT_EQ(m_controller.Operation(), OP_SELF_UPDATE);
+  EXPECT_FALSE(m_view.startEnabled);
 }
 
 TEST_F(MainWindowFlow, SelfPatchStartClearsTheTextsAndSaysItChecks) {
-  view_.labels[IDC_CURRENT_VERSION] = u"1.0";
+  m_view.labels[IDC_CURRENT_VERSION] = u"1.0";
   Send(NM_LAUNCHER_SELF_PATCH_START);
-  EXPECT_EQ(backend_.Events(), (std::vector<RecordedEvent>{{"LE_UpdateSelfStart", u"", D::Wait}}));
-  EXPECT_EQ(view_.Label(IDC_CURRENT_VERSION), u"");
+  EXPECT_EQ(m_backend.Events(), (std::vector<RecordedEvent>{{"LE_UpdateSelfStart", u"", D::Wait}}));
+  EXPECT_EQ(m_view.Label(IDC_CURRENT_VERSION), u"");
   EXPECT_EQ(Status(), u"正在检查版本更新.......");
 }
 
@@ -70,24 +70,24 @@ TEST_F(MainWindowFlow, SelfPatchFailuresReportTheReasonAndCloseWhateverTheAnswer
 
 TEST_F(MainWindowFlow, WithoutAGameTheInstallFromPackagesStartsAndTheRepairFlagIsNotLookedAt) {
   SetCommandLine({"VIVadaru.vuv", "-runbin", "-repaire"});
-  controller_.OnInitDialog(1);
+  m_controller.OnInitDialog(1);
   ClearRecords();
   Send(NM_LAUNCHER_SELF_PATCH_NONEED);
-  EXPECT_EQ(backend_.Events(), (std::vector<RecordedEvent>{{"LE_UpdateSelfNoNeed", u"", D::Wait},
+  EXPECT_EQ(m_backend.Events(), (std::vector<RecordedEvent>{{"LE_UpdateSelfNoNeed", u"", D::Wait},
                                                           {"LE_InstallWithMode", u"compression", D::Wait}}));
-  EXPECT_EQ(backend_.Calls(), (std::vector<std::string>{"StartGameInstall http://install.test/GH"}));
-  EXPECT_EQ(controller_.Operation(), OP_GAME_INSTALL);
-  EXPECT_TRUE(view_.Boxes().empty());
+  EXPECT_EQ(m_backend.Calls(), (std::vector<std::string>{"StartGameInstall http://install.test/GH"}));
+  EXPECT_EQ(m_controller.Operation(), OP_GAME_INSTALL);
+  EXPECT_TRUE(m_view.Boxes().empty());
 }
 
 TEST_F(MainWindowFlow, WithAGameTheUpdateCheckStarts) {
   InstallGame();
-  view_.labels[IDC_COUNTER] = u"3/4";
+  m_view.labels[IDC_COUNTER] = u"3/4";
   Send(NM_LAUNCHER_SELF_PATCH_NONEED);
-  EXPECT_EQ(backend_.Calls(), (std::vector<std::string>{"StartGamePatch http://update.test/GH"}));
-  EXPECT_EQ(controller_.Operation(), OP_GAME_UPDATE);
+  EXPECT_EQ(m_backend.Calls(), (std::vector<std::string>{"StartGamePatch http://update.test/GH"}));
+  EXPECT_EQ(m_controller.Operation(), OP_GAME_UPDATE);
   EXPECT_EQ(Status(), u"正在检查版本更新.......");
-  EXPECT_EQ(view_.Label(IDC_COUNTER), u"");
+  EXPECT_EQ(m_view.Label(IDC_COUNTER), u"");
 }
 
 TEST_F(MainWindowFlow, MissingUrlKeysFallBackToTheUpdateServerBase) {
@@ -100,14 +100,14 @@ TEST_F(MainWindowFlow, MissingUrlKeysFallBackToTheUpdateServerBase) {
 TEST_F(MainWindowFlow, RepairFlagAsksFirstConfirmRepairsCancelCloses) {
   SetCommandLine({"VIVadaru.vuv", "-runbin", "-repaire"});
   InstallGame();
-  controller_.OnInitDialog(1);
+  m_controller.OnInitDialog(1);
   ClearRecords();
-  view_.Answer({kBoxConfirm});
+  m_view.Answer({kBoxConfirm});
   Send(NM_LAUNCHER_SELF_PATCH_NONEED);
-  ASSERT_EQ(view_.Boxes().size(), 1u);
-  EXPECT_EQ(view_.Boxes()[0].text, u"是否要进行游戏修复");
-  EXPECT_EQ(backend_.Calls(), (std::vector<std::string>{"StartGameRepair http://repair.test/GH"}));
-  EXPECT_EQ(controller_.Operation(), OP_GAME_REPAIR);
+  ASSERT_EQ(m_view.Boxes().size(), 1u);
+  EXPECT_EQ(m_view.Boxes()[0].text, u"是否要进行游戏修复");
+  EXPECT_EQ(m_backend.Calls(), (std::vector<std::string>{"StartGameRepair http://repair.test/GH"}));
+  EXPECT_EQ(m_controller.Operation(), OP_GAME_REPAIR);
 
   RecordingView view;
   RecordingBackend backend;
@@ -121,19 +121,19 @@ TEST_F(MainWindowFlow, RepairFlagAsksFirstConfirmRepairsCancelCloses) {
 
 TEST_F(MainWindowFlow, SelfPatchDoneRestartsTheLauncherBetweenTwoLogLinesAndCloses) {
   SetCommandLine({"VIVadaru.vuv", "-runbin", "-repaire"});
-  controller_.OnInitDialog(1);
+  m_controller.OnInitDialog(1);
   ClearRecords();
   Send(NM_LAUNCHER_SELF_PATCH_DONE);
-  EXPECT_EQ(backend_.Events(), (std::vector<RecordedEvent>{{"LE_UpdateSelfSuccess", u"", D::Wait}}));
-  EXPECT_EQ(view_.progressPos, 100);
-  ASSERT_EQ(backend_.Calls().size(), 1u);
-  EXPECT_EQ(backend_.Calls()[0].rfind("StartProgram QMLauncher.exe -repaire | ", 0), 0u) << backend_.Calls()[0];
-  EXPECT_EQ(view_.closed, 1);
+  EXPECT_EQ(m_backend.Events(), (std::vector<RecordedEvent>{{"LE_UpdateSelfSuccess", u"", D::Wait}}));
+  EXPECT_EQ(m_view.progressPos, 100);
+  ASSERT_EQ(m_backend.Calls().size(), 1u);
+  EXPECT_EQ(m_backend.Calls()[0].rfind("StartProgram QMLauncher.exe -repaire | ", 0), 0u) << m_backend.Calls()[0];
+  EXPECT_EQ(m_view.closed, 1);
   auto count = [](const std::string& log) {
     std::regex line(R"(\]: NM_LAUNCHER_SELF_PATCH_DONE\n)");
     return std::distance(std::sregex_iterator(log.begin(), log.end(), line), std::sregex_iterator());
   };
-  EXPECT_EQ(count(backend_.logAtProgramStart), 1);
+  EXPECT_EQ(count(m_backend.logAtProgramStart), 1);
   EXPECT_EQ(count(qmtest::ReadFile("Launch.log")), 2);
 }
 
@@ -153,9 +153,9 @@ TEST_F(MainWindowFlow, GamePatchStatusNotifications) {
     EXPECT_EQ(Status(), row.status);
     std::vector<RecordedEvent> expected;
     if (row.event) expected.push_back({row.event, u"", D::Wait});
-    EXPECT_EQ(backend_.Events(), expected) << row.message;
+    EXPECT_EQ(m_backend.Events(), expected) << row.message;
   }
-  EXPECT_EQ(controller_.Operation(), OP_GAME_UPDATE);
+  EXPECT_EQ(m_controller.Operation(), OP_GAME_UPDATE);
 }
 
 TEST_F(MainWindowFlow, GamePatchFailuresOfferARepairOrOnlyReport) {
@@ -322,26 +322,26 @@ TEST_F(MainWindowFlow, InstallStartAndUnpackingThenTheUpdateCheck) {
   Send(NM_LAUNCHER_SELF_PATCH_NONEED);
   ClearRecords();
   Send(NM_GAME_INSTALL_START);
-  EXPECT_EQ(backend_.Events(), (std::vector<RecordedEvent>{{"LE_StartCPInstall", u"", D::Async}}));
+  EXPECT_EQ(m_backend.Events(), (std::vector<RecordedEvent>{{"LE_StartCPInstall", u"", D::Async}}));
   EXPECT_EQ(Status(), u"下载器启动中.......");
   Send(NM_GAME_INSTALL_DOWNLOAD_BEGIN);
   Send(NM_INSTALL_PAGE_START);
   EXPECT_EQ(Status(), u"正在解压游戏包体中.......");
-  EXPECT_EQ(view_.timerCalls, (std::vector<std::string>{"start 512521 1000", "stop 512521"}));
+  EXPECT_EQ(m_view.timerCalls, (std::vector<std::string>{"start 512521 1000", "stop 512521"}));
   SendCount(NM_INSTALL_PAGE_COUNT, 3);
-  EXPECT_EQ(view_.Label(IDC_COUNTER_CAPTION), u"解压文件:");
-  EXPECT_EQ(view_.Label(IDC_COUNTER), u"1/3");
+  EXPECT_EQ(m_view.Label(IDC_COUNTER_CAPTION), u"解压文件:");
+  EXPECT_EQ(m_view.Label(IDC_COUNTER), u"1/3");
   Send(NM_INSTALL_PAGE_UNZIP);
   Send(NM_INSTALL_PAGE_INDEX, 0, 2);
-  EXPECT_EQ(view_.Label(IDC_COUNTER), u"2/3");
-  backend_.events.clear();
+  EXPECT_EQ(m_view.Label(IDC_COUNTER), u"2/3");
+  m_backend.events.clear();
   Send(NM_INSTALL_PAGE_DONE);
-  EXPECT_EQ(backend_.Events(), (std::vector<RecordedEvent>{{"LE_InstallSuccess", u"", D::Wait}}));
+  EXPECT_EQ(m_backend.Events(), (std::vector<RecordedEvent>{{"LE_InstallSuccess", u"", D::Wait}}));
   EXPECT_EQ(LastCall(), "StartGamePatch http://update.test/GH");
-  EXPECT_EQ(controller_.Operation(), OP_GAME_UPDATE);
-  backend_.events.clear();
+  EXPECT_EQ(m_controller.Operation(), OP_GAME_UPDATE);
+  m_backend.events.clear();
   Send(NM_GAME_INSTALL_DONE);
-  EXPECT_TRUE(backend_.Events().empty());
+  EXPECT_TRUE(m_backend.Events().empty());
   EXPECT_EQ(LastCall(), "StartGamePatch http://update.test/GH");
 }
 
@@ -349,8 +349,8 @@ TEST_F(MainWindowFlow, AMissingPackageIsReportedOnly) {
   Send(NM_LAUNCHER_SELF_PATCH_NONEED);
   ClearRecords();
   Send(NM_INSTALL_PAGE_MISSING, 0, 2);
-  EXPECT_EQ(backend_.Events(), (std::vector<RecordedEvent>{{"LE_InstallByCPFail", u"file notexist", D::Wait}}));
-  EXPECT_TRUE(view_.Boxes().empty());
+  EXPECT_EQ(m_backend.Events(), (std::vector<RecordedEvent>{{"LE_InstallByCPFail", u"file notexist", D::Wait}}));
+  EXPECT_TRUE(m_view.Boxes().empty());
 }
 
 TEST_F(MainWindowFlow, AnUnpackFailureOffersTheFileByFileInstall) {
@@ -433,35 +433,35 @@ TEST_F(MainWindowFlow, UserCancelOfTheInstallIsReportedOnly) {
   Send(NM_LAUNCHER_SELF_PATCH_NONEED);
   ClearRecords();
   Send(NM_GAME_INSTALL_USER_CANCEL);
-  EXPECT_EQ(backend_.Events(), (std::vector<RecordedEvent>{{"LE_InstallByCPFail", u"user cancel", D::Wait}}));
-  EXPECT_TRUE(view_.Boxes().empty());
-  EXPECT_EQ(view_.closed, 0);
+  EXPECT_EQ(m_backend.Events(), (std::vector<RecordedEvent>{{"LE_InstallByCPFail", u"user cancel", D::Wait}}));
+  EXPECT_TRUE(m_view.Boxes().empty());
+  EXPECT_EQ(m_view.closed, 0);
 }
 
 TEST_F(MainWindowFlow, ARefusedRepairStartKeepsTheOperationTheWindowFollowed) {
   BecomeReady();
-  backend_.startResult = false;  // for example the user kept the running client
-  view_.Answer({kBoxConfirm});
-  controller_.OnCommand(CMD_REPAIR);
+  m_backend.startResult = false;  // for example the user kept the running client
+  m_view.Answer({kBoxConfirm});
+  m_controller.OnCommand(CMD_REPAIR);
   EXPECT_EQ(LastCall(), "StartGameRepair http://repair.test/GH");
-  EXPECT_EQ(controller_.Operation(), OP_READY);
-  EXPECT_TRUE(view_.startEnabled);
+  EXPECT_EQ(m_controller.Operation(), OP_READY);
+  EXPECT_TRUE(m_view.startEnabled);
 }
 
 TEST_F(MainWindowFlow, NotificationsAfterTheWindowClosedChangeNothing) {
   Send(NM_LAUNCHER_SELF_PATCH_FAIL_DOWN_VERSION);
-  ASSERT_EQ(view_.closed, 1);
+  ASSERT_EQ(m_view.closed, 1);
   ClearRecords();
   InstallGame();
   Send(NM_LAUNCHER_SELF_PATCH_NONEED);
-  EXPECT_TRUE(backend_.Calls().empty());
-  EXPECT_TRUE(backend_.Events().empty());
+  EXPECT_TRUE(m_backend.Calls().empty());
+  EXPECT_TRUE(m_backend.Events().empty());
 }
 
 TEST_F(MainWindowFlow, UnknownMessagesAreLeftToTheDefaultHandling) {
-  EXPECT_FALSE(controller_.OnNotification(0x0400, 0, 0));
-  EXPECT_FALSE(controller_.OnNotification(17672, 0, 0));
-  EXPECT_TRUE(controller_.OnNotification(NM_GAME_INSTALL_PACKAGE_DONE, 0, 2));
+  EXPECT_FALSE(m_controller.OnNotification(0x0400, 0, 0));
+  EXPECT_FALSE(m_controller.OnNotification(17672, 0, 0));
+  EXPECT_TRUE(m_controller.OnNotification(NM_GAME_INSTALL_PACKAGE_DONE, 0, 2));
 }
 
 }  // namespace

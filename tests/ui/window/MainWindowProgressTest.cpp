@@ -12,7 +12,7 @@ class MainWindowProgress : public MainWindowLogic {
   void RepairStep(int step, int index) { Send(NM_REPAIR_FILE_STEP, step, index); }
   std::vector<std::u16string> EventParameters(const std::string& name) {
     std::vector<std::u16string> out;
-    for (const RecordedEvent& e : backend_.Events()) {
+    for (const RecordedEvent& e : m_backend.Events()) {
       if (e.name == name) {
         EXPECT_EQ(e.delivery, D::Wait) << name;
         out.push_back(e.parameter);
@@ -49,26 +49,26 @@ TEST(ProgressTexts, PercentagesOfEmptyTotalsAreZeroAndTheBarStaysInRange) {
 TEST_F(MainWindowProgress, RepairRunOfEightFiles) {
   Send(NM_REPAIR_FILE_COUNT, 8);
   RepairStep(2, 1);
-  EXPECT_EQ(view_.Label(IDC_PROGRESS_CAPTION), u"当前进度:");
-  EXPECT_EQ(view_.Label(IDC_PROGRESS_TEXT), u"6.25%");
-  EXPECT_EQ(view_.progressPos, 6);
-  EXPECT_EQ(view_.Label(IDC_COUNTER_CAPTION), u"文   件:");
-  EXPECT_EQ(view_.Label(IDC_COUNTER), u"1/8");
+  EXPECT_EQ(m_view.Label(IDC_PROGRESS_CAPTION), u"当前进度:");
+  EXPECT_EQ(m_view.Label(IDC_PROGRESS_TEXT), u"6.25%");
+  EXPECT_EQ(m_view.progressPos, 6);
+  EXPECT_EQ(m_view.Label(IDC_COUNTER_CAPTION), u"文   件:");
+  EXPECT_EQ(m_view.Label(IDC_COUNTER), u"1/8");
   RepairStep(4, 8);
-  EXPECT_EQ(view_.Label(IDC_PROGRESS_TEXT), u"100.00%");
-  EXPECT_EQ(view_.progressPos, 100);
-  EXPECT_EQ(view_.Label(IDC_COUNTER), u"8/8");
+  EXPECT_EQ(m_view.Label(IDC_PROGRESS_TEXT), u"100.00%");
+  EXPECT_EQ(m_view.progressPos, 100);
+  EXPECT_EQ(m_view.Label(IDC_COUNTER), u"8/8");
   // A step beyond the count shows the computed value; the bar stays full.
   RepairStep(1, 9);
-  EXPECT_EQ(view_.Label(IDC_PROGRESS_TEXT), u"103.12%");
-  EXPECT_EQ(view_.progressPos, 100);
+  EXPECT_EQ(m_view.Label(IDC_PROGRESS_TEXT), u"103.12%");
+  EXPECT_EQ(m_view.progressPos, 100);
 }
 
 TEST_F(MainWindowProgress, RepairRunWithoutFilesShowsZero) {
   RepairStep(1, 1);
-  EXPECT_EQ(view_.Label(IDC_PROGRESS_TEXT), u"0.00%");
-  EXPECT_EQ(view_.progressPos, 1);
-  EXPECT_EQ(view_.Label(IDC_COUNTER), u"1/0");
+  EXPECT_EQ(m_view.Label(IDC_PROGRESS_TEXT), u"0.00%");
+  EXPECT_EQ(m_view.progressPos, 1);
+  EXPECT_EQ(m_view.Label(IDC_COUNTER), u"1/0");
 }
 
 TEST_F(MainWindowProgress, GameRepairProgressEventsComeInStepsOfTenPoints) {
@@ -78,7 +78,7 @@ TEST_F(MainWindowProgress, GameRepairProgressEventsComeInStepsOfTenPoints) {
     for (int step = 1; step <= 4; ++step) RepairStep(step, file);
   }
   EXPECT_EQ(EventParameters("LE_GameRepaireDown"), (std::vector<std::u16string>{u"12.50", u"25.00", u"37.50"}));
-  EXPECT_EQ(controller_.Operations().LastReported(OP_GAME_REPAIR), 37);
+  EXPECT_EQ(m_controller.Operations().LastReported(OP_GAME_REPAIR), 37);
 }
 
 TEST_F(MainWindowProgress, RepairRunProgressEventFollowsTheOperation) {
@@ -93,12 +93,12 @@ TEST_F(MainWindowProgress, RepairRunProgressEventFollowsTheOperation) {
   };
   for (const Case& c : cases) {
     c.enter();
-    backend_.events.clear();
+    m_backend.events.clear();
     Send(NM_REPAIR_FILE_COUNT, 1);
     RepairStep(2, 1);
     std::vector<RecordedEvent> expected;
     if (c.event) expected.push_back({c.event, u"50.00", D::Wait});
-    EXPECT_EQ(backend_.Events(), expected) << (c.event ? c.event : "ready");
+    EXPECT_EQ(m_backend.Events(), expected) << (c.event ? c.event : "ready");
   }
 }
 
@@ -114,13 +114,13 @@ TEST_F(MainWindowProgress, SettingTheOperationStartsTheReportingAgain) {
 
 TEST_F(MainWindowProgress, VersionsAndTheirEvents) {
   SendText(NM_VERSION_NEW, "2.0.1");
-  EXPECT_EQ(view_.Label(IDC_NEW_VERSION_CAPTION), u"更新版本:");
-  EXPECT_EQ(view_.Label(IDC_NEW_VERSION), u"2.0.1");
+  EXPECT_EQ(m_view.Label(IDC_NEW_VERSION_CAPTION), u"更新版本:");
+  EXPECT_EQ(m_view.Label(IDC_NEW_VERSION), u"2.0.1");
   SendText(NM_VERSION_CURRENT, "");
-  EXPECT_EQ(view_.Label(IDC_CURRENT_VERSION_CAPTION), u"当前版本:");
-  EXPECT_EQ(view_.Label(IDC_CURRENT_VERSION), u"未知");
+  EXPECT_EQ(m_view.Label(IDC_CURRENT_VERSION_CAPTION), u"当前版本:");
+  EXPECT_EQ(m_view.Label(IDC_CURRENT_VERSION), u"未知");
   SendText(NM_VERSION_CURRENT, platform::Utf8ToCp936("1.0 测试"));
-  EXPECT_EQ(view_.Label(IDC_CURRENT_VERSION), u"1.0 测试");
+  EXPECT_EQ(m_view.Label(IDC_CURRENT_VERSION), u"1.0 测试");
   Send(NM_GAME_PATCH_DOWNLOAD_START);
   SendText(NM_VERSION_NEW, "2.0.2");
   EnterGameRepair();
@@ -130,7 +130,7 @@ TEST_F(MainWindowProgress, VersionsAndTheirEvents) {
   EXPECT_EQ(EventParameters("LE_UpdateSelfVersion"), (std::vector<std::u16string>{u"2.0.1"}));
   EXPECT_EQ(EventParameters("LE_GamePatchVersion"), (std::vector<std::u16string>{u"2.0.2"}));
   EXPECT_EQ(EventParameters("LE_GameRepaireVersion"), (std::vector<std::u16string>{u"2.0.3"}));
-  EXPECT_EQ(controller_.Progress().NewVersion(), u"2.0.4");
+  EXPECT_EQ(m_controller.Progress().NewVersion(), u"2.0.4");
 }
 
 TEST_F(MainWindowProgress, InstallByRepairReportsItsVersion) {
@@ -149,112 +149,112 @@ TEST_F(MainWindowProgress, RepairedFileNameIsThePartAfterTheLastBackslash) {
   ASSERT_EQ(platform::Cp936ToUtf16(name).size(), 5u);
   SendText(NM_REPAIR_FILE_NAME, "data\\" + name);
   EXPECT_EQ(Status(), u"修复文件:  " + platform::Cp936ToUtf16(name));
-  EXPECT_EQ(view_.invalidated.back(), IDC_STATUS);
+  EXPECT_EQ(m_view.invalidated.back(), IDC_STATUS);
 }
 
 TEST_F(MainWindowProgress, SpeedIsShownWithItsUnit) {
   SendTextL(NM_DOWNLOAD_SPEED, "1.5M", 1572864);
-  EXPECT_EQ(view_.Label(IDC_SPEED_CAPTION), u"下载速度:");
-  EXPECT_EQ(view_.Label(IDC_SPEED), u"1.5MB/s");
-  EXPECT_EQ(view_.invalidated, (std::vector<int>{IDC_SPEED, IDC_SPEED_CAPTION}));
+  EXPECT_EQ(m_view.Label(IDC_SPEED_CAPTION), u"下载速度:");
+  EXPECT_EQ(m_view.Label(IDC_SPEED), u"1.5MB/s");
+  EXPECT_EQ(m_view.invalidated, (std::vector<int>{IDC_SPEED, IDC_SPEED_CAPTION}));
 }
 
 TEST_F(MainWindowProgress, GamePatchDownloadProgress) {
   Send(NM_GAME_PATCH_DOWNLOAD_START);
   SendBytes(NM_GAME_PATCH_TOTAL_SIZE, 4000);
-  EXPECT_EQ(view_.Label(IDC_PROGRESS_TEXT), u"0.00%");
-  EXPECT_EQ(view_.progressPos, 1);
+  EXPECT_EQ(m_view.Label(IDC_PROGRESS_TEXT), u"0.00%");
+  EXPECT_EQ(m_view.progressPos, 1);
   Send(NM_GAME_PATCH_FILE_COUNT, 0, 4);
-  EXPECT_EQ(view_.Label(IDC_COUNTER_CAPTION), u"下载文件:");
-  EXPECT_EQ(view_.Label(IDC_COUNTER), u"1/4");
+  EXPECT_EQ(m_view.Label(IDC_COUNTER_CAPTION), u"下载文件:");
+  EXPECT_EQ(m_view.Label(IDC_COUNTER), u"1/4");
   Send(NM_GAME_PATCH_FILE_INDEX, 0, 3);
-  EXPECT_EQ(view_.Label(IDC_COUNTER), u"3/4");
+  EXPECT_EQ(m_view.Label(IDC_COUNTER), u"3/4");
   SendBytes(NM_GAME_PATCH_DOWNLOADED_SIZE, 2000);
-  EXPECT_EQ(view_.Label(IDC_PROGRESS_TEXT), u"50.00%");
-  EXPECT_EQ(view_.progressPos, 50);
+  EXPECT_EQ(m_view.Label(IDC_PROGRESS_TEXT), u"50.00%");
+  EXPECT_EQ(m_view.progressPos, 50);
   EXPECT_EQ(EventParameters("LE_GamePatchDown"), (std::vector<std::u16string>{u"50.00"}));
 }
 
 TEST_F(MainWindowProgress, GamePatchWithAnEmptyTotalShowsZero) {
   SendBytes(NM_GAME_PATCH_TOTAL_SIZE, 0);
   SendBytes(NM_GAME_PATCH_DOWNLOADED_SIZE, 0);
-  EXPECT_EQ(view_.Label(IDC_PROGRESS_TEXT), u"0.00%");
-  EXPECT_EQ(view_.progressPos, 1);
+  EXPECT_EQ(m_view.Label(IDC_PROGRESS_TEXT), u"0.00%");
+  EXPECT_EQ(m_view.progressPos, 1);
 }
 
 TEST_F(MainWindowProgress, InstallHalfDoneShowsSizesAndTheTickShowsTheRemainingTime) {
   Send(NM_LAUNCHER_SELF_PATCH_NONEED);  // no game: the install
-  backend_.events.clear();
+  m_backend.events.clear();
   SendBytes(NM_GAME_INSTALL_TOTAL_SIZE, 1073741824.0);
   EXPECT_EQ(Status(), u"正在下载游戏包体中.......");
-  EXPECT_EQ(view_.Label(IDC_PROGRESS_TEXT), u"0.00%(0B/1.0GB)");
+  EXPECT_EQ(m_view.Label(IDC_PROGRESS_TEXT), u"0.00%(0B/1.0GB)");
   Send(NM_GAME_INSTALL_PACKAGE_COUNT, 0, 2);
-  EXPECT_EQ(view_.Label(IDC_COUNTER), u"1/2");
+  EXPECT_EQ(m_view.Label(IDC_COUNTER), u"1/2");
   Send(NM_GAME_INSTALL_DOWNLOAD_BEGIN);
   SendTextL(NM_DOWNLOAD_SPEED, "1.0M", 1048576);
   Send(NM_DOWNLOAD_PROGRESS, 536870912, 536870912);
   SendBytes(NM_GAME_INSTALL_DOWNLOADED_SIZE, 536870912.0);
   Send(NM_GAME_INSTALL_PACKAGE_DONE, 0, 1);
-  EXPECT_EQ(view_.Label(IDC_PROGRESS_TEXT), u"50.00%(512.0MB/1.0GB)");
-  EXPECT_EQ(view_.progressPos, 50);
-  EXPECT_EQ(view_.Label(IDC_COUNTER_CAPTION), u"剩余时间");
-  EXPECT_EQ(controller_.Progress().RemainingSeconds(), 512);
+  EXPECT_EQ(m_view.Label(IDC_PROGRESS_TEXT), u"50.00%(512.0MB/1.0GB)");
+  EXPECT_EQ(m_view.progressPos, 50);
+  EXPECT_EQ(m_view.Label(IDC_COUNTER_CAPTION), u"剩余时间");
+  EXPECT_EQ(m_controller.Progress().RemainingSeconds(), 512);
   EXPECT_EQ(EventParameters("LE_CPDownPage"), (std::vector<std::u16string>{u"50.00"}));
 
   Send(NM_DOWNLOAD_PROGRESS, 0, 536870912);  // the next package, nothing received yet
-  EXPECT_TRUE(controller_.OnTimer(IDT_REMAINING_TIME));
-  EXPECT_EQ(view_.Label(IDC_COUNTER), u"00:08:32");
-  EXPECT_EQ(view_.Label(IDC_PROGRESS_TEXT), u"50.00%(512.0MB/1.0GB)");
+  EXPECT_TRUE(m_controller.OnTimer(IDT_REMAINING_TIME));
+  EXPECT_EQ(m_view.Label(IDC_COUNTER), u"00:08:32");
+  EXPECT_EQ(m_view.Label(IDC_PROGRESS_TEXT), u"50.00%(512.0MB/1.0GB)");
 
   // Half of the next package: the tick moves the text but not the bar.
   Send(NM_DOWNLOAD_PROGRESS, 268435456, 536870912);
-  controller_.OnTimer(IDT_REMAINING_TIME);
-  EXPECT_EQ(view_.Label(IDC_COUNTER), u"00:04:16");
-  EXPECT_EQ(view_.Label(IDC_PROGRESS_TEXT), u"75.00%(768.0MB/1.0GB)");
-  EXPECT_EQ(view_.progressPos, 50);
-  EXPECT_FALSE(controller_.OnTimer(4711));
+  m_controller.OnTimer(IDT_REMAINING_TIME);
+  EXPECT_EQ(m_view.Label(IDC_COUNTER), u"00:04:16");
+  EXPECT_EQ(m_view.Label(IDC_PROGRESS_TEXT), u"75.00%(768.0MB/1.0GB)");
+  EXPECT_EQ(m_view.progressPos, 50);
+  EXPECT_FALSE(m_controller.OnTimer(4711));
 }
 
 TEST_F(MainWindowProgress, ReceivedCountsAboveTwoGigabytesAreNotNegative) {
   SendBytes(NM_GAME_INSTALL_TOTAL_SIZE, 4294967296.0);
   SendTextL(NM_DOWNLOAD_SPEED, "1.0M", 1048576);
   Send(NM_DOWNLOAD_PROGRESS, 3221225472u, 4294967295u);
-  controller_.OnTimer(IDT_REMAINING_TIME);
-  EXPECT_EQ(view_.Label(IDC_PROGRESS_TEXT), u"75.00%(3.0GB/4.0GB)");
-  EXPECT_EQ(view_.Label(IDC_COUNTER), u"00:17:04");
+  m_controller.OnTimer(IDT_REMAINING_TIME);
+  EXPECT_EQ(m_view.Label(IDC_PROGRESS_TEXT), u"75.00%(3.0GB/4.0GB)");
+  EXPECT_EQ(m_view.Label(IDC_COUNTER), u"00:17:04");
 }
 
 TEST_F(MainWindowProgress, TwentyFiveHoursLeftShowAsOneHour) {
   SendBytes(NM_GAME_INSTALL_TOTAL_SIZE, 90000.0 * 1000);
   SendTextL(NM_DOWNLOAD_SPEED, "1000", 1000);
   Send(NM_DOWNLOAD_PROGRESS, 0, 1000);
-  controller_.OnTimer(IDT_REMAINING_TIME);
-  EXPECT_EQ(view_.Label(IDC_COUNTER), u"01:00:00");
+  m_controller.OnTimer(IDT_REMAINING_TIME);
+  EXPECT_EQ(m_view.Label(IDC_COUNTER), u"01:00:00");
 }
 
 TEST_F(MainWindowProgress, WithoutSpeedOrTotalTheTimerShowsNothingNew) {
   SendBytes(NM_GAME_INSTALL_TOTAL_SIZE, 1000);
   Send(NM_DOWNLOAD_PROGRESS, 10, 1000);
-  controller_.OnTimer(IDT_REMAINING_TIME);  // no speed yet
-  EXPECT_EQ(view_.Label(IDC_COUNTER), u"");
+  m_controller.OnTimer(IDT_REMAINING_TIME);  // no speed yet
+  EXPECT_EQ(m_view.Label(IDC_COUNTER), u"");
   SendBytes(NM_GAME_INSTALL_TOTAL_SIZE, 0);
   SendTextL(NM_DOWNLOAD_SPEED, "100", 100);
-  controller_.OnTimer(IDT_REMAINING_TIME);  // nothing left to download
-  EXPECT_EQ(view_.Label(IDC_COUNTER), u"");
-  EXPECT_EQ(view_.Label(IDC_PROGRESS_TEXT), u"0.00%(0B/0B)");
+  m_controller.OnTimer(IDT_REMAINING_TIME);  // nothing left to download
+  EXPECT_EQ(m_view.Label(IDC_COUNTER), u"");
+  EXPECT_EQ(m_view.Label(IDC_PROGRESS_TEXT), u"0.00%(0B/0B)");
   // A completion notice without speed empties the counter.
   SendTextL(NM_DOWNLOAD_SPEED, "0", 0);
-  view_.labels[IDC_COUNTER] = u"00:01:00";
+  m_view.labels[IDC_COUNTER] = u"00:01:00";
   SendBytes(NM_GAME_INSTALL_DOWNLOADED_SIZE, 0);
-  EXPECT_EQ(view_.Label(IDC_COUNTER), u"");
-  EXPECT_EQ(view_.Label(IDC_PROGRESS_TEXT), u"0.00%(0B/0B)");
+  EXPECT_EQ(m_view.Label(IDC_COUNTER), u"");
+  EXPECT_EQ(m_view.Label(IDC_PROGRESS_TEXT), u"0.00%(0B/0B)");
 }
 
 TEST_F(MainWindowProgress, TheTimerStartsOnlyOnce) {
   Send(NM_GAME_INSTALL_DOWNLOAD_BEGIN);
   Send(NM_INSTALL_PAGE_START);
   Send(NM_GAME_INSTALL_DOWNLOAD_BEGIN);
-  EXPECT_EQ(view_.timerCalls, (std::vector<std::string>{"start 512521 1000", "stop 512521"}));
+  EXPECT_EQ(m_view.timerCalls, (std::vector<std::string>{"start 512521 1000", "stop 512521"}));
 }
 
 TEST_F(MainWindowProgress, ClearingTheTextsKeepsTheInstallCounts) {
@@ -264,44 +264,44 @@ TEST_F(MainWindowProgress, ClearingTheTextsKeepsTheInstallCounts) {
   Send(NM_GAME_PATCH_START);
   InstallGame();
   Send(NM_LAUNCHER_SELF_PATCH_NONEED);  // the update check clears the texts
-  controller_.OnTimer(IDT_REMAINING_TIME);
-  EXPECT_EQ(view_.Label(IDC_COUNTER), u"00:00:05");
+  m_controller.OnTimer(IDT_REMAINING_TIME);
+  EXPECT_EQ(m_view.Label(IDC_COUNTER), u"00:00:05");
 }
 
 TEST_F(MainWindowProgress, PatchStepOfThreePackagesWithFortyFiles) {
-  view_.labels[IDC_SPEED] = u"1.0MB/s";
+  m_view.labels[IDC_SPEED] = u"1.0MB/s";
   Send(NM_PATCH_UPDATE_START);
   EXPECT_EQ(Status(), u"开始更新文件");
-  EXPECT_EQ(view_.Label(IDC_SPEED), u"");
-  EXPECT_EQ(view_.Label(IDC_PROGRESS_TEXT), u"0%");
+  EXPECT_EQ(m_view.Label(IDC_SPEED), u"");
+  EXPECT_EQ(m_view.Label(IDC_PROGRESS_TEXT), u"0%");
   SendCount(NM_PATCH_FILE_TOTAL, 43);
-  EXPECT_EQ(view_.Label(IDC_PROGRESS_TEXT), u"0.00%");
-  EXPECT_EQ(view_.Label(IDC_COUNTER_CAPTION), u"文件个数:");
-  EXPECT_EQ(view_.Label(IDC_COUNTER), u"1/43");
-  EXPECT_EQ(view_.progressPos, 1);
+  EXPECT_EQ(m_view.Label(IDC_PROGRESS_TEXT), u"0.00%");
+  EXPECT_EQ(m_view.Label(IDC_COUNTER_CAPTION), u"文件个数:");
+  EXPECT_EQ(m_view.Label(IDC_COUNTER), u"1/43");
+  EXPECT_EQ(m_view.progressPos, 1);
   Send(NM_PATCH_UNZIP);
   EXPECT_EQ(Status(), u"更新文件-解压");
   for (int i = 1; i <= 3; ++i) Send(NM_PATCH_FILE_INDEX, 0, i);
-  EXPECT_EQ(view_.Label(IDC_COUNTER), u"3/43");
+  EXPECT_EQ(m_view.Label(IDC_COUNTER), u"3/43");
   Send(NM_PATCH_ANALYSE);
   EXPECT_EQ(Status(), u"解析更新文件中......");
   for (int i = 4; i <= 43; ++i) Send(NM_PATCH_FILE_INDEX, 0, i);
-  EXPECT_EQ(view_.Label(IDC_COUNTER), u"43/43");
-  EXPECT_EQ(view_.Label(IDC_PROGRESS_TEXT), u"100.00%");
+  EXPECT_EQ(m_view.Label(IDC_COUNTER), u"43/43");
+  EXPECT_EQ(m_view.Label(IDC_PROGRESS_TEXT), u"100.00%");
   SendCount(NM_PATCH_FILE_TOTAL, 40);
   Send(NM_PATCH_COPY);
   EXPECT_EQ(Status(), u"覆盖更新文件,请勿关闭!!!");
-  EXPECT_EQ(view_.Label(IDC_COUNTER), u"1/40");
+  EXPECT_EQ(m_view.Label(IDC_COUNTER), u"1/40");
   Send(NM_PATCH_FILE_INDEX, 0, 10);
-  EXPECT_EQ(view_.Label(IDC_COUNTER), u"10/40");
-  EXPECT_EQ(view_.Label(IDC_PROGRESS_TEXT), u"25.00%");
-  EXPECT_EQ(view_.progressPos, 25);
+  EXPECT_EQ(m_view.Label(IDC_COUNTER), u"10/40");
+  EXPECT_EQ(m_view.Label(IDC_PROGRESS_TEXT), u"25.00%");
+  EXPECT_EQ(m_view.progressPos, 25);
   Send(NM_PATCH_CLEANUP, 1);
   EXPECT_EQ(Status(), u"删除临时资源中......");
   // A missing count pointer counts as zero files.
   Send(NM_PATCH_FILE_TOTAL, 0, 0);
   Send(NM_PATCH_FILE_INDEX, 0, 1);
-  EXPECT_EQ(view_.Label(IDC_PROGRESS_TEXT), u"0.00%");
+  EXPECT_EQ(m_view.Label(IDC_PROGRESS_TEXT), u"0.00%");
 }
 
 }  // namespace

@@ -34,23 +34,23 @@ class MainWindowWidget : public ::testing::Test {
  protected:
   MainWindowWidget() {
     std::filesystem::remove(platform::RegistryFile(platform::Hive::LocalMachine));
-    std::string launcher = dir_ / "Launcher";
+    std::string launcher = m_dir / "Launcher";
     std::filesystem::create_directories(launcher);
-    cd_ = std::make_unique<qmtest::ChangeDir>(launcher);
-    window_ = std::make_unique<CQMLauncherDlg>(backend_);
+    m_cd = std::make_unique<qmtest::ChangeDir>(launcher);
+    m_window = std::make_unique<CQMLauncherDlg>(m_backend);
   }
-  ~MainWindowWidget() override { window_.reset(); }
+  ~MainWindowWidget() override { m_window.reset(); }
 
   // Answers every box with the given answers in turn (then cancel), recording what was asked.
   void AnswerBoxes(std::vector<int> answers) {
-    answers_ = std::move(answers);
-    window_->SetBoxFunction([this](QWidget* parent, const std::u16string& title, const std::u16string& text,
+    m_answers = std::move(answers);
+    m_window->SetBoxFunction([this](QWidget* parent, const std::u16string& title, const std::u16string& text,
                                    int layout) {
-      EXPECT_EQ(parent, window_.get());
-      boxes_.push_back({title, text, layout});
-      if (answers_.empty()) return kBoxCancel;
-      int answer = answers_.front();
-      answers_.erase(answers_.begin());
+      EXPECT_EQ(parent, m_window.get());
+      m_boxes.push_back({title, text, layout});
+      if (m_answers.empty()) return kBoxCancel;
+      int answer = m_answers.front();
+      m_answers.erase(m_answers.begin());
       return answer;
     });
   }
@@ -58,30 +58,30 @@ class MainWindowWidget : public ::testing::Test {
   void SendFromWorker(uint32_t message, platform::WParam wParam = 0, platform::LParam lParam = 0) {
     std::atomic<bool> done{false};
     std::thread worker([&] {
-      platform::SendMessage(window_->WindowHandle(), message, wParam, lParam);
+      platform::SendMessage(m_window->WindowHandle(), message, wParam, lParam);
       done = true;
     });
     EXPECT_TRUE(uitest::SpinUntil([&] { return done.load(); }));
     worker.join();
   }
-  QString Text(int labelId) { return window_->Label(labelId)->text(); }
-  CxSkinButton* Button(int id) { return window_->Button(id); }
+  QString Text(int labelId) { return m_window->Label(labelId)->text(); }
+  CxSkinButton* Button(int id) { return m_window->Button(id); }
 
-  qmtest::ScratchDir dir_;
-  std::unique_ptr<qmtest::ChangeDir> cd_;
-  RecordingBackend backend_;
-  std::unique_ptr<CQMLauncherDlg> window_;
-  std::vector<int> answers_;
-  std::vector<RecordedBox> boxes_;
+  qmtest::ScratchDir m_dir;
+  std::unique_ptr<qmtest::ChangeDir> m_cd;
+  RecordingBackend m_backend;
+  std::unique_ptr<CQMLauncherDlg> m_window;
+  std::vector<int> m_answers;
+  std::vector<RecordedBox> m_boxes;
 };
 
 TEST_F(MainWindowWidget, LookAndLayout) {
   QPixmap background = LoadBitmap(BitmapSet::Launcher, 130);
   ASSERT_FALSE(background.isNull());
-  EXPECT_EQ(window_->size(), background.size());
-  EXPECT_EQ(window_->pos(), QPoint(0, 0));
-  EXPECT_EQ(window_->windowTitle(), "QMLauncher");
-  EXPECT_TRUE(window_->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(m_window->size(), background.size());
+  EXPECT_EQ(m_window->pos(), QPoint(0, 0));
+  EXPECT_EQ(m_window->windowTitle(), "QMLauncher");
+  EXPECT_TRUE(m_window->windowFlags() & Qt::FramelessWindowHint);
 
   // The shape leaves out exactly the artwork's pure white pixels.
   QImage image = background.toImage();
@@ -90,7 +90,7 @@ TEST_F(MainWindowWidget, LookAndLayout) {
     for (int x = 0; x < image.width(); x += 7) {
       bool isWhite = (image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
       white += isWhite;
-      EXPECT_EQ(window_->mask().contains(QPoint(x, y)), !isWhite) << x << "," << y;
+      EXPECT_EQ(m_window->mask().contains(QPoint(x, y)), !isWhite) << x << "," << y;
     }
   }
   EXPECT_GT(white, 0) << "the artwork has no transparent parts";
@@ -102,14 +102,14 @@ TEST_F(MainWindowWidget, LookAndLayout) {
       {1019, {430, 580, 70, 20}}, {1020, {500, 580, 150, 20}},
   };
   for (const auto& [id, rect] : labels) {
-    QLabel* label = window_->Label(id);
+    QLabel* label = m_window->Label(id);
     ASSERT_NE(label, nullptr) << id;
     EXPECT_EQ(label->geometry(), rect) << id;
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(214, 210, 204));
     EXPECT_EQ(QFontInfo(label->font()).family(), UiFontFamily());
     EXPECT_FALSE(label->autoFillBackground());
   }
-  CProgressCtrlST* bar = window_->ProgressBar();
+  CProgressCtrlST* bar = m_window->ProgressBar();
   EXPECT_EQ(bar->geometry(), QRect(33, 605, 842, 15));
   EXPECT_EQ(bar->Low(), 1);
   EXPECT_EQ(bar->High(), 100);
@@ -130,19 +130,19 @@ TEST_F(MainWindowWidget, LookAndLayout) {
   EXPECT_EQ(Button(IDC_CLOSE_BUTTON)->size(), LoadBitmap(BitmapSet::Launcher, 148).size());
   EXPECT_FALSE(Button(IDC_START_BUTTON)->isEnabled());
   EXPECT_TRUE(Button(IDC_QR_PICTURE)->isHidden());
-  EXPECT_EQ(window_->TrayIcon()->toolTip(), "QMLaunhcer");
+  EXPECT_EQ(m_window->TrayIcon()->toolTip(), "QMLaunhcer");
 }
 
 TEST_F(MainWindowWidget, InitialisationBindsTheProceduresToTheWindowAndStartsTheSelfPatch) {
-  window_->InitDialog();
-  ASSERT_NE(window_->WindowHandle(), 0u);
-  EXPECT_EQ(backend_.Calls(), (std::vector<std::string>{"InitProcedures " + std::to_string(window_->WindowHandle()),
+  m_window->InitDialog();
+  ASSERT_NE(m_window->WindowHandle(), 0u);
+  EXPECT_EQ(m_backend.Calls(), (std::vector<std::string>{"InitProcedures " + std::to_string(m_window->WindowHandle()),
                                                        "StartSelfPatch"}));
 }
 
 TEST_F(MainWindowWidget, NotificationsFromAWorkerUpdateTheWindow) {
-  window_->InitDialog();
-  window_->show();
+  m_window->InitDialog();
+  m_window->show();
   SendFromWorker(NM_LAUNCHER_SELF_PATCH_START);
   EXPECT_EQ(Text(IDC_STATUS), QString::fromUtf8("正在检查版本更新......."));
   std::string version = "1.2.0.4";
@@ -151,39 +151,39 @@ TEST_F(MainWindowWidget, NotificationsFromAWorkerUpdateTheWindow) {
   SendFromWorker(NM_REPAIR_FILE_COUNT, 8);
   SendFromWorker(NM_REPAIR_FILE_STEP, 2, 1);
   EXPECT_EQ(Text(IDC_PROGRESS_TEXT), "6.25%");
-  EXPECT_EQ(window_->ProgressBar()->GetPos(), 6);
+  EXPECT_EQ(m_window->ProgressBar()->GetPos(), 6);
   SendFromWorker(NM_GAME_PATCH_NONEED);
   EXPECT_TRUE(Button(IDC_START_BUTTON)->isEnabled());
   EXPECT_EQ(Text(IDC_STATUS), QString::fromUtf8("游戏更新完成..."));
 }
 
 TEST_F(MainWindowWidget, ALongTextRunsOnInsteadOfBeingCut) {
-  window_->SetLabelText(IDC_PROGRESS_TEXT, u"38.89%(4.8GB/12.3GB)");
-  QLabel* label = window_->Label(IDC_PROGRESS_TEXT);
+  m_window->SetLabelText(IDC_PROGRESS_TEXT, u"38.89%(4.8GB/12.3GB)");
+  QLabel* label = m_window->Label(IDC_PROGRESS_TEXT);
   EXPECT_GE(label->width(), label->sizeHint().width());
   EXPECT_EQ(label->pos(), QPoint(500, 580));
-  window_->SetLabelText(IDC_PROGRESS_TEXT, u"1%");
+  m_window->SetLabelText(IDC_PROGRESS_TEXT, u"1%");
   EXPECT_EQ(label->geometry(), QRect(500, 580, 150, 20));
 }
 
 TEST_F(MainWindowWidget, AFailurePromptFromAWorkerEndsTheWindow) {
   AnswerBoxes({kBoxConfirm});
-  window_->InitDialog();
+  m_window->InitDialog();
   QTimer::singleShot(0, [this] {
-    std::thread([handle = window_->WindowHandle()] {
+    std::thread([handle = m_window->WindowHandle()] {
       platform::SendMessage(handle, NM_LAUNCHER_SELF_PATCH_FAIL_DOWN_VERSION, 0, 0);
     }).detach();
   });
-  window_->DoModal();  // returns once the window has closed
-  EXPECT_TRUE(window_->Ended());
-  EXPECT_FALSE(window_->isVisible());
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text, u"检查版本更新失败！！！请稍后重试");
-  EXPECT_EQ(boxes_[0].layout, kBoxLayoutStandard);
+  m_window->DoModal();  // returns once the window has closed
+  EXPECT_TRUE(m_window->Ended());
+  EXPECT_FALSE(m_window->isVisible());
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, u"检查版本更新失败！！！请稍后重试");
+  EXPECT_EQ(m_boxes[0].layout, kBoxLayoutStandard);
 }
 
 TEST_F(MainWindowWidget, TheMessengerButtonsHoverShowsTheQrCode) {
-  window_->show();
+  m_window->show();
   QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(1221, 175));
   QApplication::sendEvent(Button(IDC_SIDE_MESSENGER), &enter);
   EXPECT_TRUE(Button(IDC_QR_PICTURE)->isVisible());
@@ -195,8 +195,8 @@ TEST_F(MainWindowWidget, TheMessengerButtonsHoverShowsTheQrCode) {
 // The real box: closing during a download offers exit and the tray; the tray hides the window
 // and a click on the tray icon brings it back.
 TEST_F(MainWindowWidget, CloseWhileBusyHidesToTheTrayWithTheRealBox) {
-  window_->InitDialog();
-  window_->show();
+  m_window->InitDialog();
+  m_window->show();
   int layout = -1;
   uitest::WhenBoxOpens([&](QMMsgBox* box) {
     layout = box->Layout();
@@ -211,19 +211,19 @@ TEST_F(MainWindowWidget, CloseWhileBusyHidesToTheTrayWithTheRealBox) {
   EXPECT_EQ(layout, QMMsgBox::kLayoutExit);
   // Hidden to the tray, or minimised where the desktop has no tray (the offscreen platform).
   auto putAway = [this] {
-    return QSystemTrayIcon::isSystemTrayAvailable() ? !window_->isVisible() : window_->isMinimized();
+    return QSystemTrayIcon::isSystemTrayAvailable() ? !m_window->isVisible() : m_window->isMinimized();
   };
   EXPECT_TRUE(putAway());
-  EXPECT_FALSE(window_->Ended());
+  EXPECT_FALSE(m_window->Ended());
 
-  emit window_->TrayIcon()->activated(QSystemTrayIcon::Context);
+  emit m_window->TrayIcon()->activated(QSystemTrayIcon::Context);
   EXPECT_TRUE(putAway());
-  emit window_->TrayIcon()->activated(QSystemTrayIcon::Trigger);
-  EXPECT_TRUE(window_->isVisible());
-  EXPECT_FALSE(window_->isMinimized());
+  emit m_window->TrayIcon()->activated(QSystemTrayIcon::Trigger);
+  EXPECT_TRUE(m_window->isVisible());
+  EXPECT_FALSE(m_window->isMinimized());
 
   // The tray menu: show, and exit through the close button's question.
-  QList<QAction*> actions = window_->TrayMenu()->actions();
+  QList<QAction*> actions = m_window->TrayMenu()->actions();
   ASSERT_EQ(actions.size(), 2);
   EXPECT_EQ(actions[0]->text(), QString::fromUtf8("显示"));
   EXPECT_EQ(actions[1]->text(), QString::fromUtf8("退出"));
@@ -231,12 +231,12 @@ TEST_F(MainWindowWidget, CloseWhileBusyHidesToTheTrayWithTheRealBox) {
     uitest::Click(box->Button(QMMsgBox::kIdExit), box->Button(QMMsgBox::kIdExit)->rect().center());
   });
   actions[1]->trigger();
-  EXPECT_TRUE(window_->Ended());
+  EXPECT_TRUE(m_window->Ended());
 }
 
 TEST_F(MainWindowWidget, CloseWhenReadyWithTheRealBox) {
-  window_->InitDialog();
-  window_->show();
+  m_window->InitDialog();
+  m_window->show();
   SendFromWorker(NM_GAME_PATCH_DONE);
   for (int id : {QMMsgBox::kIdCancel, QMMsgBox::kIdConfirm}) {
     uitest::WhenBoxOpens([id](QMMsgBox* box) {
@@ -245,44 +245,44 @@ TEST_F(MainWindowWidget, CloseWhenReadyWithTheRealBox) {
       uitest::Click(box->Button(id), box->Button(id)->rect().center());
     });
     uitest::Click(Button(IDC_CLOSE_BUTTON), Button(IDC_CLOSE_BUTTON)->rect().center());
-    EXPECT_EQ(window_->Ended(), id == QMMsgBox::kIdConfirm);
+    EXPECT_EQ(m_window->Ended(), id == QMMsgBox::kIdConfirm);
   }
 }
 
 TEST_F(MainWindowWidget, AfterTheUserLeftDuringTheInstallLateNotificationsStartNothing) {
-  window_->InitDialog();
+  m_window->InitDialog();
   SendFromWorker(NM_LAUNCHER_SELF_PATCH_NONEED);  // no game: the install starts
   AnswerBoxes({kBoxExit});
-  window_->Controller().OnCommand(IDC_CLOSE_BUTTON);
-  ASSERT_TRUE(window_->Ended());
-  backend_.calls.clear();
+  m_window->Controller().OnCommand(IDC_CLOSE_BUTTON);
+  ASSERT_TRUE(m_window->Ended());
+  m_backend.calls.clear();
   SendFromWorker(NM_INSTALL_PAGE_DONE);
-  EXPECT_TRUE(backend_.Calls().empty());
+  EXPECT_TRUE(m_backend.Calls().empty());
 }
 
 TEST_F(MainWindowWidget, EscapeAndTheWindowManagersCloseDoNotEndTheWindowUnasked) {
-  window_->InitDialog();
-  window_->show();
-  uitest::SendKey(window_.get(), Qt::Key_Escape);
-  EXPECT_TRUE(window_->isVisible());
+  m_window->InitDialog();
+  m_window->show();
+  uitest::SendKey(m_window.get(), Qt::Key_Escape);
+  EXPECT_TRUE(m_window->isVisible());
   AnswerBoxes({kBoxCancel});
-  window_->close();
-  EXPECT_TRUE(window_->isVisible());
-  EXPECT_FALSE(window_->Ended());
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].layout, kBoxLayoutExit);
+  m_window->close();
+  EXPECT_TRUE(m_window->isVisible());
+  EXPECT_FALSE(m_window->Ended());
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].layout, kBoxLayoutExit);
 }
 
 TEST_F(MainWindowWidget, TheRemainingTimeTimerRunsDuringTheInstallDownload) {
-  window_->InitDialog();
+  m_window->InitDialog();
   SendFromWorker(NM_GAME_INSTALL_DOWNLOAD_BEGIN);
-  EXPECT_TRUE(window_->TimerActive(IDT_REMAINING_TIME));
+  EXPECT_TRUE(m_window->TimerActive(IDT_REMAINING_TIME));
   SendFromWorker(NM_INSTALL_PAGE_START);
-  EXPECT_FALSE(window_->TimerActive(IDT_REMAINING_TIME));
+  EXPECT_FALSE(m_window->TimerActive(IDT_REMAINING_TIME));
 }
 
 TEST_F(MainWindowWidget, TheTimerShowsTheRemainingTimeOnItsOwn) {
-  window_->InitDialog();
+  m_window->InitDialog();
   std::string total = "1073741824.000000";
   std::string speed = "1.0M";
   SendFromWorker(NM_GAME_INSTALL_TOTAL_SIZE, 0, reinterpret_cast<platform::LParam>(total.c_str()));
@@ -297,16 +297,16 @@ TEST_F(MainWindowWidget, AFailedGameStartActsOnTheWindowFromItsThread) {
   platform::RegWriteValue(platform::Hive::LocalMachine, std::string(kUninstallKey) + "{B2}", "DisplayName",
                           platform::RegValue::FromText(u"Microsoft Visual C++ 2013 Redistributable (x64)"));
   AnswerBoxes({kBoxConfirm});
-  backend_.programStarts = false;
-  window_->InitDialog();
-  window_->show();
+  m_backend.programStarts = false;
+  m_window->InitDialog();
+  m_window->show();
   SendFromWorker(NM_GAME_PATCH_NONEED);
   uitest::Click(Button(IDC_START_BUTTON), Button(IDC_START_BUTTON)->rect().center());
-  EXPECT_TRUE(uitest::SpinUntil([&] { return window_->Ended(); }));
+  EXPECT_TRUE(uitest::SpinUntil([&] { return m_window->Ended(); }));
   EXPECT_EQ(Text(IDC_STATUS), QString::fromUtf8("启动游戏失败了！！！请稍后重试"));
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text, u"启动游戏失败了！！！请稍后重试");
-  EXPECT_EQ(backend_.EventNames().back(), "LE_GameStartError");
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, u"启动游戏失败了！！！请稍后重试");
+  EXPECT_EQ(m_backend.EventNames().back(), "LE_GameStartError");
 }
 
 }  // namespace

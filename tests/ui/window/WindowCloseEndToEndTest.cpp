@@ -39,44 +39,44 @@ class WindowClose : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!qmtest::VirtualDisplayAvailable()) GTEST_SKIP() << "needs Xvfb and xdotool";
-    fs::create_directories(launcher_);
-    fs::copy_file(qmtest::BinDir() + "/QMLauncher.exe", launcher_ + "/QMLauncher.exe");
-    qmtest::WriteFile(launcher_ + "/launcher.ini", "[launcher]\r\nlauncherUrl=" + server_.Url("/GH/PCOB") + "\r\n");
+    fs::create_directories(m_launcher);
+    fs::copy_file(qmtest::BinDir() + "/QMLauncher.exe", m_launcher + "/QMLauncher.exe");
+    qmtest::WriteFile(m_launcher + "/launcher.ini", "[launcher]\r\nlauncherUrl=" + m_server.Url("/GH/PCOB") + "\r\n");
   }
 
   void TearDown() override {
-    for (platform::ProcessId pid : WindowProcessesIn(launcher_)) {
+    for (platform::ProcessId pid : WindowProcessesIn(m_launcher)) {
       platform::TerminateProcess(pid);
       platform::WaitProcess(pid, 5000);
     }
   }
 
-  std::string Log() { return qmtest::ReadFile(launcher_ + "/Launch.log"); }
+  std::string Log() { return qmtest::ReadFile(m_launcher + "/Launch.log"); }
 
-  qmtest::ScratchDir dir_;
-  std::string launcher_ = dir_ / "game/Launcher";
-  qmtest::HttpTestServer server_;
+  qmtest::ScratchDir m_dir;
+  std::string m_launcher = m_dir / "game/Launcher";
+  qmtest::HttpTestServer m_server;
 };
 
 TEST_F(WindowClose, EndsTheProcessWhileAWorkerIsHeldInATransfer) {
   // The self-patch's first transfer, the launcher's version file: headers, then nothing until the
   // server stops.
   const std::string version = "/GH/PCOB/LauncherVersion/version";
-  server_.SetFile(version, "1.0\r\n");
-  server_.SetBehaviour(version, qmtest::HttpPathBehaviour::StallAfter(0, 0));
+  m_server.SetFile(version, "1.0\r\n");
+  m_server.SetBehaviour(version, qmtest::HttpPathBehaviour::StallAfter(0, 0));
   qmtest::VirtualDisplay display;
   ASSERT_TRUE(display.ok());
   ::setenv("DISPLAY", display.name().c_str(), 1);
   ::unsetenv("QT_QPA_PLATFORM");
 
   platform::ProcessId starter = 0;
-  ASSERT_TRUE(platform::StartProcess("QMLauncher.exe", launcher_, &starter));
-  ASSERT_TRUE(server_.WaitForRequests(1, 60000)) << Log();
-  ASSERT_EQ(server_.Requests().front().path, version);
+  ASSERT_TRUE(platform::StartProcess("QMLauncher.exe", m_launcher, &starter));
+  ASSERT_TRUE(m_server.WaitForRequests(1, 60000)) << Log();
+  ASSERT_EQ(m_server.Requests().front().path, version);
   const std::string window = display.WaitForWindow("^QMLauncher$", 60000);
   ASSERT_FALSE(window.empty()) << Log();
   EXPECT_TRUE(platform::WaitProcess(starter, 30000));  // the starter run has handed over
-  const std::vector<platform::ProcessId> launcher = WindowProcessesIn(launcher_);
+  const std::vector<platform::ProcessId> launcher = WindowProcessesIn(m_launcher);
   ASSERT_EQ(launcher.size(), 1u);
 
   // Close, and confirm the exit in the box the busy launcher shows.
