@@ -46,5 +46,5 @@ for target in "${targets[@]}"; do
     failed=$((failed + 1))
   fi
 done
-echo "fuzz: $passed passed, $failed failed"
+if ((failed == 0)); then echo "fuzz: all $passed targets passed"; else echo "fuzz: $failed of $((passed + failed)) targets failed"; fi
 ((failed == 0))
