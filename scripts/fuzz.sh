@@ -33,9 +33,11 @@ for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
   log="$build/artifacts/$target.log"
-  # Standard output is closed: the run log echo of the parsers would flood it.
+  # Standard output is closed: the run log echo of the parsers would flood it. Resident memory
+  # is limited to 2 GiB; single allocations up to 4 GiB pass, because liblzma reserves the
+  # dictionary a block header names (at most its claimed size) but touches only what it decodes.
   if TMPDIR="$scratch" "$build/fuzz/$target" "$corpus" "$PWD/tests/fuzz/corpus/$target" \
-    -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -close_fd_mask=1 -print_final_stats=1 \
+    -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -malloc_limit_mb=4096 -close_fd_mask=1 -print_final_stats=1 \
     -artifact_prefix="$build/artifacts/$target-" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     echo "fuzz: $target passed, ${runs:-?} runs in $seconds s"
