@@ -23,7 +23,8 @@ root="$work/root"
 "$qmpublish" release "$work/v1" --version 1.0.0 --root "$root" >/dev/null
 "$qmpublish" release "$work/v2" --version 1.0.1 --root "$root" >/dev/null
 
-rm -rf "$out"
+# Files of the same names are replaced; other seeds (the inputs that showed faults, hand-made
+# ones) stay.
 mkdir -p "$out"/{fuzz_ini_reader,fuzz_info_file,fuzz_patch_description,fuzz_game_info,fuzz_lzma_container,fuzz_marker_container,fuzz_zip_package,fuzz_version_file,fuzz_event_upload}
 cp "$root/GameVersion/version" "$out/fuzz_version_file/version"
 printf '1.0.0' >"$out/fuzz_version_file/bare"
