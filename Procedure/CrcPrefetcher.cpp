@@ -1,7 +1,7 @@
 #include "Procedure/CrcPrefetcher.h"
 
-#include "launcher/app/FileHelpers.h"
-#include "patch/RvChecksum.h"
+#include "common/base/FileHelpers.h"
+#include "patch/checksum/RvChecksum.h"
 
 CrcPrefetcher::CrcPrefetcher(std::vector<Job> jobs, size_t threads, size_t lookahead)
     : m_jobs(std::move(jobs)),

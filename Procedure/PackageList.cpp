@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "launcher/app/TextHelpers.h"
+#include "common/base/TextHelpers.h"
 #include "platform/profile.h"
 
 int ReadPackageCount(const std::string& descriptionPath) {

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "launcher/app/FileHelpers.h"
-#include "launcher/app/LaunchLog.h"
-#include "patch/RvChecksum.h"
+#include "common/base/FileHelpers.h"
+#include "common/base/LaunchLog.h"
+#include "patch/checksum/RvChecksum.h"
 
 void ProcedureBase::Notify(uint32_t message, platform::WParam wParam, platform::LParam lParam) {
   if (m_hMainWnd) platform::SendMessage(m_hMainWnd, message, wParam, lParam);

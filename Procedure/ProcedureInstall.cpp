@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "launcher/app/FileHelpers.h"
-#include "launcher/app/LaunchLog.h"
-#include "launcher/ui/Notifications.h"
+#include "common/base/FileHelpers.h"
+#include "common/base/LaunchLog.h"
+#include "common/notifications/Notifications.h"
 #include "Procedure/PackageList.h"
 #include "patch/PackagePath.h"
 #include "patch/RvPatchUser.h"

@@ -26,6 +26,9 @@ class ProcedureGameInstall;
 class ProcedureManager : public ProcedureHost {
  public:
   ProcedureManager();
+  // The launcher's process ends without destroying its manager, so a running worker is never
+  // waited for there; a manager destroyed otherwise (tests, tools) asks its workers to stop and
+  // waits a bounded time for them.
   ~ProcedureManager() override;
   ProcedureManager(const ProcedureManager&) = delete;
   ProcedureManager& operator=(const ProcedureManager&) = delete;

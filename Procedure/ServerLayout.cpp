@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "build_config.h"
-#include "launcher/app/TextHelpers.h"
+#include "common/base/TextHelpers.h"
 #include "platform/files.h"
 
 std::string BackupBasePcob() {

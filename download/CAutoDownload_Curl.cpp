@@ -4,8 +4,8 @@
 
 #include <cinttypes>
 
-#include "launcher/app/FileHelpers.h"
-#include "launcher/app/LaunchLog.h"
+#include "common/base/FileHelpers.h"
+#include "common/base/LaunchLog.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 

@@ -95,7 +95,7 @@ QLabel* CQMDownloadDlg::AddLabel(int id, const QRect& geometry, const QString& t
   }
   label->setGeometry(geometry);
   label->setText(text);
-  label->setFont(MakeUiFont(fontHeight, fontWeight));
+  label->setFont(MakeDefaultFaceFont(fontHeight, fontWeight));  // the face is left to the system
   label->setAttribute(Qt::WA_TranslucentBackground);
   label->setAutoFillBackground(false);
   QPalette palette = label->palette();

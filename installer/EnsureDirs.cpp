@@ -1,6 +1,6 @@
 #include "installer/EnsureDirs.h"
 
-#include "launcher/app/FileHelpers.h"
+#include "common/base/FileHelpers.h"
 #include "platform/files.h"
 
 bool EnsureDirs(const std::string& path, bool isFile) {

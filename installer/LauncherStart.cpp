@@ -1,6 +1,6 @@
 #include "installer/LauncherStart.h"
 
-#include "launcher/app/FileHelpers.h"
+#include "common/base/FileHelpers.h"
 #include "platform/process.h"
 
 std::string LauncherCommandLine(const std::string& launcherPath) { return launcherPath + " "; }

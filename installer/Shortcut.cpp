@@ -1,6 +1,6 @@
 #include "installer/Shortcut.h"
 
-#include "launcher/app/FileHelpers.h"
+#include "common/base/FileHelpers.h"
 #include "platform/shortcut.h"
 
 void CreateShortcut(const std::string& target, const std::string& folder, const std::string& name) {

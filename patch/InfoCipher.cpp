@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "patch/InfoCrypt.h"
-#include "patch/RvChecksum.h"
+#include "patch/checksum/RvChecksum.h"
 
 namespace {
 constexpr size_t kCheckOffset = 24;

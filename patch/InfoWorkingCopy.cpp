@@ -1,4 +1,4 @@
-#include "launcher/app/FileHelpers.h"
+#include "common/base/FileHelpers.h"
 #include "patch/InfoCrypt.h"
 #include "platform/files.h"
 #include "platform/folders.h"

@@ -8,8 +8,8 @@
 #include <new>
 #include <vector>
 
-#include "launcher/app/FileHelpers.h"
-#include "launcher/app/LaunchLog.h"
+#include "common/base/FileHelpers.h"
+#include "common/base/LaunchLog.h"
 #include "platform/files.h"
 
 namespace {

@@ -4,12 +4,13 @@
 #include <map>
 #include <vector>
 
-#include "launcher/app/FileHelpers.h"
+#include "common/base/FileHelpers.h"
 #include "patch/InfoCrypt.h"
 #include "patch/PatchRecords.h"
 #include "patch/PublishFolder.h"
 #include "patch/PublishPayload.h"
-#include "patch/RvChecksum.h"
+#include "patch/checksum/RvChecksum.h"
+#include "patch/RvPatcher_xdelta.h"
 #include "patch/RvVersionRepairInfo.h"
 #include "patch/ZipPackageWriter.h"
 #include "platform/files.h"
@@ -149,6 +150,8 @@ bool BuildPatchStep(const std::string& oldDir, const std::string& newDir, const 
 
   std::map<std::string, const PublishFile*> oldByPath;
   for (const PublishFile& f : oldFiles) oldByPath[f.relativePath] = &f;
+  // Without the delta tool every changed file ships whole; trying it per file would only fail.
+  const bool deltaTool = !RvPatcher_xdelta::FindTool().empty();
   std::vector<Planned> carried, deleted, gameInfo;
   int index = 0;
   for (const PublishFile& f : newFiles) {
@@ -176,7 +179,8 @@ bool BuildPatchStep(const std::string& oldDir, const std::string& newDir, const 
     const std::string prefix = work + "\\" + std::to_string(index++) + "\\";
     MakeDirs(prefix.substr(0, prefix.size() - 1));
     const std::string oldPath = changed ? oldFile->systemPath : std::string();
-    if (!MakePayload(oldPath, f.systemPath, prefix, options.lzma, changed && f.size > 0, &planned.payload, error)) {
+    if (!MakePayload(oldPath, f.systemPath, prefix, options.lzma, deltaTool && changed && f.size > 0,
+                     &planned.payload, error)) {
       return false;
     }
     if (!changed) {

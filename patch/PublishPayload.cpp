@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "launcher/app/FileHelpers.h"
+#include "common/base/FileHelpers.h"
 #include "patch/RvPatcher_xdelta.h"
 #include "platform/files.h"
 

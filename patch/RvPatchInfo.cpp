@@ -1,6 +1,6 @@
 #include "patch/RvPatchInfo.h"
 
-#include "launcher/app/LaunchLog.h"
+#include "common/base/LaunchLog.h"
 #include "patch/InfoCrypt.h"
 #include "platform/profile_snapshot.h"
 #include "patch/RuntimeText.h"

@@ -1,13 +1,14 @@
 #include "patch/RvPatchUser.h"
 
-#include "launcher/app/FileHelpers.h"
-#include "launcher/app/LaunchLog.h"
-#include "launcher/ui/Notifications.h"
+#include "common/base/MessageBoxHook.h"
+#include "common/base/FileHelpers.h"
+#include "common/base/LaunchLog.h"
+#include "common/notifications/Notifications.h"
 #include "patch/InfoCrypt.h"
 #include "patch/LzmaContainer.h"
 #include "patch/MarkerContainer.h"
 #include "patch/PackagePath.h"
-#include "patch/RvChecksum.h"
+#include "patch/checksum/RvChecksum.h"
 #include "patch/RvPatchInfo.h"
 #include "patch/RvPatcher_xdelta.h"
 #include "patch/RvVersionRepairInfo.h"
@@ -19,6 +20,9 @@ namespace {
 constexpr const char* kSource = "RvPatchUser";
 constexpr const char* kWorkDir = "TempUpdata\\";
 constexpr const char* kUnzipDir = "TempUpdata\\Unzip\\";
+constexpr char16_t kPromptCaption[] = u"提示";
+constexpr char16_t kDeltaToolMissingMessage[] =
+    u"缺少差分补丁工具 xdelta3，无法更新游戏文件。\r\n请安装 Debian 软件包 xdelta3（apt-get install xdelta3）后重试。";
 
 bool IsCountedKind(int32_t kind) {
   return kind == kPatchFileNew || kind == kPatchFileUpdate || kind == kPatchFileDelete;
@@ -304,6 +308,8 @@ bool RvPatchUser::AnalysisFileUpdate(const PatchFileInfo& file) {
     if (RvPatcher_xdelta::Instance()->ApplyDelta(installed, prepared, unpacked) != 0) {
       WriteLaunchLog("FILE=%s,LINE=%d ,CPT_XDELTA Error, mate md5 error SrcDir =%s,DifDir =%s,DstDir =%s", kSource,
                      __LINE__, installed.c_str(), prepared.c_str(), unpacked.c_str());
+      // A missing tool is the player's to fix: the window says which one and how to get it.
+      if (RvPatcher_xdelta::FindTool().empty()) ShowMessageBox(kDeltaToolMissingMessage, kPromptCaption, m_hWnd);
       return false;
     }
   } else {

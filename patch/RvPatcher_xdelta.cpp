@@ -3,17 +3,20 @@
 #include <cstdio>
 #include <vector>
 
-#include "build_config.h"
-#include "launcher/app/FileHelpers.h"
-#include "launcher/app/LaunchLog.h"
+#include "common/base/FileHelpers.h"
+#include "common/base/LaunchLog.h"
 #include "patch/MarkerContainer.h"
 #include "platform/files.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "platform/program_lookup.h"
 
 namespace {
 
 constexpr const char* kSource = "RvPatcher_xdelta";
+constexpr const char* kToolName = "xdelta3";
+// The tool could not be started (the status of a run that never happened).
+constexpr int kToolNotRun = -1;
 
 // One argument of a command line, quoted so that the platform's parser gives it back unchanged:
 // backslashes before a quote are doubled (a path's two-byte characters may end in 0x5C).
@@ -36,13 +39,19 @@ std::string Quote(const std::string& argument) {
 // The tool gets the paths with "/" separators; code page 936 is kept, the platform converts it.
 std::string ToolPath(const std::string& systemPath) { return platform::SystemPath(platform::NativePath(systemPath)); }
 
-// Runs xdelta3 with the arguments after its name; the tool's exit status, or -1 when it cannot run.
+// Runs xdelta3 with the arguments after its name; the tool's exit status, or kToolNotRun when
+// it cannot run. The tool is looked for at every run, so that installing it needs no restart.
 int RunTool(const char* mode, const std::string& first, const std::string& second, const std::string& third) {
-  std::string commandLine = Quote(QM_XDELTA3_EXECUTABLE) + " -v " + mode + " -s " + Quote(ToolPath(first)) + " " +
+  const std::string tool = RvPatcher_xdelta::FindTool();
+  if (tool.empty()) {
+    WriteLaunchLog("FILE =%s, Line =%d,%s", kSource, __LINE__, RvPatcher_xdelta::MissingToolText().c_str());
+    return kToolNotRun;
+  }
+  std::string commandLine = Quote(tool) + " -v " + mode + " -s " + Quote(ToolPath(first)) + " " +
                             Quote(ToolPath(second)) + " " + Quote(ToolPath(third));
   std::string output;
-  int status = -1;
-  if (!platform::RunHidden(commandLine, std::string(), &output, &status)) return -1;
+  int status = kToolNotRun;
+  if (!platform::RunHidden(commandLine, std::string(), &output, &status)) return kToolNotRun;
   return status;
 }
 
@@ -51,6 +60,13 @@ int RunTool(const char* mode, const std::string& first, const std::string& secon
 RvPatcher_xdelta* RvPatcher_xdelta::Instance() {
   static RvPatcher_xdelta* instance = new RvPatcher_xdelta();
   return instance;
+}
+
+std::string RvPatcher_xdelta::FindTool() { return platform::FindProgram(kToolName); }
+
+std::string RvPatcher_xdelta::MissingToolText() {
+  return "xdelta3 not found: the delta tool xdelta3 is neither beside this program nor on PATH; "
+         "install the Debian package xdelta3 (apt-get install xdelta3)";
 }
 
 int RvPatcher_xdelta::GetType() { return 2; }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "launcher/app/TextHelpers.h"
+#include "common/base/TextHelpers.h"
 #include "patch/IniReader.h"
 #include "patch/InfoCrypt.h"
 #include "patch/RuntimeText.h"

@@ -1,9 +1,9 @@
 #include <cstdio>
 
-#include "launcher/app/FileHelpers.h"
-#include "launcher/app/LaunchLog.h"
+#include "common/base/FileHelpers.h"
+#include "common/base/LaunchLog.h"
 #include "patch/InfoCrypt.h"
-#include "patch/RvChecksum.h"
+#include "patch/checksum/RvChecksum.h"
 #include "platform/files.h"
 
 namespace {

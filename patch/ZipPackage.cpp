@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "launcher/app/FileHelpers.h"
-#include "launcher/app/LaunchLog.h"
+#include "common/base/FileHelpers.h"
+#include "common/base/LaunchLog.h"
 #include "patch/PackagePath.h"
 #include "platform/files.h"
 #include "platform/path.h"

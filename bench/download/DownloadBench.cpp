@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "download/CAutoDownload_Curl.h"
-#include "download/CurlGlobal.h"
+#include "download/curl_global/CurlGlobal.h"
 #include "platform/folders.h"
 #include "platform/message_window.h"
 #include "platform/process.h"

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "patch/RvChecksum.h"
+#include "patch/checksum/RvChecksum.h"
 #include "platform/codepage.h"
 
 namespace fs = std::filesystem;

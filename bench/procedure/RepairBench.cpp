@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "Procedure/ProcedureManager.h"
-#include "launcher/ui/Notifications.h"
+#include "common/notifications/Notifications.h"
 #include "patch/InfoCrypt.h"
-#include "patch/RvChecksum.h"
+#include "patch/checksum/RvChecksum.h"
 #include "platform/message_window.h"
 #include "platform/process.h"
 #include "support/HttpTestServer.h"

@@ -45,6 +45,7 @@ CxSkinButton::Look CxSkinButton::CurrentLook() const {
 QSize CxSkinButton::sizeHint() const { return normal_.isNull() ? QSize(16, 16) : normal_.size(); }
 
 void CxSkinButton::paintEvent(QPaintEvent*) {
+  if (nothingLeft_) return;
   const QPixmap* picture = &normal_;
   switch (CurrentLook()) {
     case Look::Disabled: picture = &disabled_; break;
@@ -94,12 +95,14 @@ void CxSkinButton::changeEvent(QEvent* event) {
 }
 
 bool CxSkinButton::hitButton(const QPoint& pos) const {
+  if (nothingLeft_) return false;
   if (maskImage_.isNull()) return rect().contains(pos);
   return mask().contains(pos);
 }
 
 void CxSkinButton::UpdateShape() {
   if (maskImage_.isNull()) {
+    SetNothingLeft(false);
     clearMask();
     return;
   }
@@ -107,10 +110,25 @@ void CxSkinButton::UpdateShape() {
   const QImage& source =
       maskImage_.size() == size() ? maskImage_ : maskImage_.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
   QRegion region = RegionFromBitmap(source);
-  // An all-white mask would leave nothing to click; keep the whole button then.
+  SetNothingLeft(region.isEmpty());
   if (region.isEmpty()) {
     clearMask();
   } else {
     setMask(region);
   }
+}
+
+void CxSkinButton::SetNothingLeft(bool nothingLeft) {
+  if (nothingLeft == nothingLeft_) return;
+  nothingLeft_ = nothingLeft;
+  // Qt takes an empty mask for no mask at all, so a button cut away entirely steps aside by
+  // itself: it draws nothing and lets the mouse through. A button that let the mouse through
+  // before keeps doing so afterwards.
+  if (nothingLeft) {
+    mouseTransparentBefore_ = testAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  } else {
+    setAttribute(Qt::WA_TransparentForMouseEvents, mouseTransparentBefore_);
+  }
+  update();
 }

@@ -1,6 +1,7 @@
 // A push button drawn entirely from pictures (normal, pressed, hover, disabled) and optionally
 // shaped by a mask picture: the mask's pure white pixels are cut away, so the parent shows
-// through there and clicks there reach the window behind.
+// through there and clicks there reach the window behind. An all-white mask leaves nothing of
+// the button: it is not seen and cannot be clicked.
 #pragma once
 
 #include <QAbstractButton>
@@ -29,6 +30,8 @@ class CxSkinButton : public QAbstractButton {
 
   QSize PictureSize() const { return normal_.size(); }
   bool HasShape() const { return !maskImage_.isNull(); }
+  // True when the mask cuts the whole button away.
+  bool NothingLeft() const { return nothingLeft_; }
   bool IsHovered() const { return hovered_; }
   // The picture the button draws in its present state.
   Look CurrentLook() const;
@@ -51,9 +54,12 @@ class CxSkinButton : public QAbstractButton {
 
  private:
   void UpdateShape();
+  void SetNothingLeft(bool nothingLeft);
 
   int commandId_;
   QPixmap normal_, pressed_, hover_, disabled_;
   QImage maskImage_;
   bool hovered_ = false;
+  bool nothingLeft_ = false;
+  bool mouseTransparentBefore_ = false;
 };

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "common/controls/MessageBoxHook.h"
+#include "common/base/MessageBoxHook.h"
 #include "common/controls/MsgBoxSkin.h"
 #include "platform/message_window.h"
 

@@ -17,12 +17,12 @@ QString UiFontFamily() {
   return family;
 }
 
-QFont MakeUiFont(int cellHeight, int weight) {
-  QFont font;
-  font.setFamilies({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"), UiFontFamily()});
+namespace {
+
+// Weight and the largest pixel size whose line height fits the cell.
+QFont Sized(QFont font, int cellHeight, int weight) {
   font.setWeight(static_cast<QFont::Weight>(qBound(1, weight, 1000)));
   font.setStyleStrategy(QFont::PreferAntialias);
-  // The largest pixel size whose line height fits the cell.
   int size = qMax(1, cellHeight);
   font.setPixelSize(size);
   while (size > 6 && QFontMetrics(font).height() > cellHeight) {
@@ -31,3 +31,13 @@ QFont MakeUiFont(int cellHeight, int weight) {
   }
   return font;
 }
+
+}  // namespace
+
+QFont MakeUiFont(int cellHeight, int weight) {
+  QFont font;
+  font.setFamilies({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"), UiFontFamily()});
+  return Sized(font, cellHeight, weight);
+}
+
+QFont MakeDefaultFaceFont(int cellHeight, int weight) { return Sized(QFont(), cellHeight, weight); }

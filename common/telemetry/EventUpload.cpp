@@ -3,8 +3,8 @@
 #include <curl/curl.h>
 
 #include "common/telemetry/EventContext.h"
-#include "download/CurlGlobal.h"
-#include "launcher/app/LaunchLog.h"
+#include "download/curl_global/CurlGlobal.h"
+#include "common/base/LaunchLog.h"
 #include "platform/codepage.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "patch/RvChecksum.h"
+#include "patch/checksum/RvChecksum.h"
 #include "platform/codepage.h"
 #include "platform/disk_serial.h"
 #include "platform/guid.h"

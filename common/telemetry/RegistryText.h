@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "launcher/app/LauncherConfig.h"  // GameRegistryKey: "SOFTWARE\\Orvex\\铁原"
+#include "common/base/LauncherConfig.h"  // GameRegistryKey: "SOFTWARE\\Orvex\\铁原"
 
 constexpr int REG_SZ_TYPE = 1;      // wide text with its terminating zero
 constexpr int REG_BINARY_TYPE = 3;  // raw bytes

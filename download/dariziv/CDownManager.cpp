@@ -7,8 +7,8 @@
 #include "download/dariziv/Texts.h"
 #include "download/dariziv/Trace.h"
 #include "download/dariziv/UrlParts.h"
-#include "launcher/app/FileHelpers.h"
-#include "launcher/app/LaunchLog.h"
+#include "common/base/FileHelpers.h"
+#include "common/base/LaunchLog.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/message_window.h"
@@ -149,7 +149,10 @@ void CDownManager::Stop() {
 }
 
 bool CDownManager::Wait(bool block) {
-  if (!block) return m_evDone.Wait(0) || m_bEnded;
+  // A zero-time wait consumes the signal: only the first look after the end answers true.
+  if (!block) return m_evDone.Wait(0);
+  // The blocking wait also knows an end whose signal a zero-time wait consumed already, so
+  // that it cannot wait for a signal that will never come again.
   for (;;) {
     if (m_evDone.Wait(5) || m_bEnded) return true;
     if (m_nState <= MANAGER_REJECTED) return false;  // nothing queued: nothing will end

@@ -46,9 +46,10 @@ class CDownManager {
   void Run();
   // Sets the stop flag of the running segment (any thread, never blocks).
   void Stop();
-  // block false: whether the download has ended, without waiting. block true: waits for the end,
-  // handling calls sent to the calling thread's windows meanwhile; false at once when nothing
-  // was queued.
+  // block false: whether the end has been signalled since the last wait, without waiting; the
+  // look consumes the signal, so a second look answers false. block true: waits for the end,
+  // handling calls sent to the calling thread's windows meanwhile (true also when an earlier
+  // look consumed the signal); false at once when nothing was queued.
   bool Wait(bool block);
   // No event reaches the owner once this has returned. An event being delivered to another
   // thread is waited for (handling the calling thread's messages), except when the caller is

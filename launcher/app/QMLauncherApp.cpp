@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "launcher/app/LaunchLog.h"
+#include "common/base/LaunchLog.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folders.h"

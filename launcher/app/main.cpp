@@ -1,5 +1,5 @@
 // QMLauncher.exe: the starter run, or the window process started as "VIVadaru.vuv -runbin".
-#include "launcher/app/LaunchLog.h"
+#include "common/base/LaunchLog.h"
 #include "launcher/app/QMLauncherApp.h"
 #include "platform/process.h"
 #ifdef QM_WITH_LAUNCHER_WINDOW

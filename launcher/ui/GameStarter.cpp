@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "launcher/app/LaunchLog.h"
-#include "launcher/app/LauncherConfig.h"
-#include "launcher/ui/LauncherEvents.h"
+#include "common/base/LaunchLog.h"
+#include "common/base/LauncherConfig.h"
+#include "common/notifications/LauncherEvents.h"
 #include "launcher/ui/LauncherIds.h"
 #include "launcher/ui/ProgressTexts.h"
 #include "launcher/ui/VcRuntimeCheck.h"

@@ -1,6 +1,8 @@
 #include "launcher/ui/LauncherWindowMain.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 
 #include "common/controls/Bitmaps.h"
 #include "common/controls/ShowMessageBox.h"
@@ -9,8 +11,8 @@
 #include "launcher/ui/LiveLauncherBackend.h"
 
 namespace {
-// Reports still on their way when the window closes (the game start's, for example) get this
-// long to finish.
+// Reports already on their way when the window closes (the game start's, for example) get this
+// long to arrive; the window is gone by then.
 constexpr uint32_t kPendingReportWaitMs = 5000;
 }  // namespace
 
@@ -23,10 +25,14 @@ void RunLauncherWindow(int argc, char** argv) {
   InstallMessageBoxHandler();
 
   LiveLauncherBackend backend;
-  {
-    CQMLauncherDlg window(backend);
-    window.InitDialog();
-    window.DoModal();
-  }
+  CQMLauncherDlg window(backend);
+  window.InitDialog();
+  window.DoModal();
+  // Closing the window ends the launcher at once: a procedure still running is neither asked to
+  // stop nor waited for, and no destructor runs under it. Every file the system places is written
+  // beside its destination and renamed into place, and the run log is appended a whole line at a
+  // time, so ending anywhere leaves no half-written file behind.
   WaitForPendingReports(kPendingReportWaitMs);
+  std::fflush(nullptr);
+  std::_Exit(0);
 }

@@ -2,5 +2,6 @@
 // procedures' questions, and the main window shown until it closes.
 #pragma once
 
-// Runs the main window in this process; returns when it has closed.
-void RunLauncherWindow(int argc, char** argv);
+// Runs the main window in this process and ends the process when the window closes, whatever
+// procedure is still running.
+[[noreturn]] void RunLauncherWindow(int argc, char** argv);

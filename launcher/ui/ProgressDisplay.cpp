@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "launcher/ui/LauncherEvents.h"
+#include "common/notifications/LauncherEvents.h"
 #include "launcher/ui/LauncherIds.h"
-#include "launcher/ui/Notifications.h"
+#include "common/notifications/Notifications.h"
 #include "launcher/ui/ProgressTexts.h"
 #include "platform/codepage.h"
 

@@ -1,7 +1,7 @@
 #include "launcher/ui/WindowCommands.h"
 
 #include "build_config.h"
-#include "launcher/app/FileHelpers.h"
+#include "common/base/FileHelpers.h"
 #include "launcher/ui/LauncherIds.h"
 #include "platform/codepage.h"
 #include "platform/folders.h"

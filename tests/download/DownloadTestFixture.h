@@ -7,7 +7,7 @@
 #include <string>
 
 #include "download/CAutoDownload_Curl.h"
-#include "download/CurlGlobal.h"
+#include "download/curl_global/CurlGlobal.h"
 #include "support/HttpTestServer.h"
 #include "support/ScratchDir.h"
 

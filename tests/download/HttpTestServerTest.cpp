@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "download/CurlGlobal.h"
+#include "download/curl_global/CurlGlobal.h"
 #include "platform/clock.h"
 #include "support/HttpTestServer.h"
 #include "support/ScratchDir.h"

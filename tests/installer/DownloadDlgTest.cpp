@@ -76,6 +76,29 @@ TEST_F(DownloadDlgTest, OpensOnTheChoiceViewWithTheDefaultRoot) {
   EXPECT_EQ(dialog.Control(CQMDownloadDlg::kIdProgress)->geometry(), QRect(58, 633, 1165, 10));
 }
 
+TEST_F(DownloadDlgTest, LabelsUseTheDefaultFaceAtTheirHeightAndWeight) {
+  struct Case {
+    int id;
+    int height;
+    int weight;
+  } cases[] = {
+      {CQMDownloadDlg::kIdUserAgreement, 17, 600}, {CQMDownloadDlg::kIdAgreedLabel, 17, 600},
+      {CQMDownloadDlg::kIdPrivacy, 17, 600},       {CQMDownloadDlg::kIdAndLabel, 17, 600},
+      {CQMDownloadDlg::kIdRoot, 17, 600},          {CQMDownloadDlg::kIdRootCaption, 20, 600},
+      {CQMDownloadDlg::kIdRequiredSpace, 15, 500}, {CQMDownloadDlg::kIdFreeSpace, 15, 500},
+      {CQMDownloadDlg::kIdInstallingLabel, 25, 600},
+  };
+  const QString defaultFace = QApplication::font().family();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const QFont font = static_cast<QLabel*>(dialog.Control(c.id))->font();
+    EXPECT_EQ(font.family(), defaultFace);
+    EXPECT_FALSE(font.families().contains(QStringLiteral("微软雅黑")));
+    EXPECT_EQ(font.weight(), static_cast<QFont::Weight>(c.weight));
+    EXPECT_LE(QFontMetrics(font).height(), c.height);
+  }
+}
+
 TEST_F(DownloadDlgTest, InstallWithoutTheTickRemindsAndConfirmingOnlyTicks) {
   dialog.show();
   QString caption, message;

@@ -10,7 +10,7 @@
 #include "common/telemetry/EventUpload.h"
 #include "common/telemetry/RegistryText.h"
 #include "patch/InfoCrypt.h"
-#include "patch/RvChecksum.h"
+#include "patch/checksum/RvChecksum.h"
 #include "platform/clock.h"
 #include "platform/path.h"
 #include "platform/process.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "launcher/app/FileHelpers.h"
+#include "common/base/FileHelpers.h"
 #include "platform/files.h"
 #include "support/ScratchDir.h"
 

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "launcher/app/LaunchLog.h"
+#include "common/base/LaunchLog.h"
 #include "support/ScratchDir.h"
 
 namespace {

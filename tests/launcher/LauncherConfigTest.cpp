@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "build_config.h"
-#include "launcher/app/LauncherConfig.h"
+#include "common/base/LauncherConfig.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
@@ -46,9 +46,20 @@ TEST(LauncherConfig, ReadRegValueTextByType) {
   SetSetting("n", RegValue::FromDword(static_cast<uint32_t>(-5)));
   EXPECT_EQ(ReadRegValueText("n", GameRegistryKey(), text), 4);
   EXPECT_EQ(text, "-5");
-  SetSetting("long", RegValue::FromBinary(std::vector<uint8_t>(300, 'z')));
-  EXPECT_EQ(ReadRegValueText("long", GameRegistryKey(), text), 3);
-  EXPECT_EQ(text, std::string(256, 'z'));  // read into a 256-byte buffer
+  // Read into a 256-byte buffer: a value that fills it is read, a longer one is not.
+  SetSetting("full", RegValue::FromBinary(std::vector<uint8_t>(256, 'z')));
+  EXPECT_EQ(ReadRegValueText("full", GameRegistryKey(), text), 3);
+  EXPECT_EQ(text, std::string(256, 'z'));
+  for (size_t size : {257, 300}) {
+    text = "unchanged";
+    SetSetting("long", RegValue::FromBinary(std::vector<uint8_t>(size, 'z')));
+    EXPECT_EQ(ReadRegValueText("long", GameRegistryKey(), text), -1) << size;
+    EXPECT_EQ(text, "unchanged") << size;
+  }
+  text = "unchanged";
+  SetSetting("long text", RegValue::FromText(std::u16string(200, u'9')));
+  EXPECT_EQ(ReadRegValueText("long text", GameRegistryKey(), text), -1);
+  EXPECT_EQ(text, "unchanged");
 }
 
 TEST(LauncherConfig, CacheFileRemembersTheDeclinedPromptUntilDeleted) {

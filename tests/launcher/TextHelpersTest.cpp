@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "launcher/app/TextHelpers.h"
+#include "common/base/TextHelpers.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "patch/RvChecksum.h"
+#include "patch/checksum/RvChecksum.h"
 #include "platform/codepage.h"
 #include "support/ScratchDir.h"
 

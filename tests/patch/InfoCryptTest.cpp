@@ -8,7 +8,7 @@
 #include <string>
 
 #include "patch/InfoCrypt.h"
-#include "patch/RvChecksum.h"
+#include "patch/checksum/RvChecksum.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/path.h"

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "PatchFixture.h"
-#include "launcher/ui/Notifications.h"
+#include "common/base/MessageBoxHook.h"
+#include "common/notifications/Notifications.h"
 #include "patch/PatchStepBuilder.h"
-#include "patch/RvChecksum.h"
+#include "patch/checksum/RvChecksum.h"
+#include "patch/RvPatcher_xdelta.h"
 #include "patch/ZipPackageWriter.h"
 #include "platform/codepage.h"
+#include "platform/path.h"
 #include "support/ScratchDir.h"
 
 namespace fs = std::filesystem;
@@ -23,6 +26,19 @@ using qmtest::ReadFile;
 using qmtest::WriteFile;
 
 namespace {
+
+// PATH for the lifetime of the object.
+class ScopedPath {
+ public:
+  explicit ScopedPath(const std::string& value) {
+    if (const char* old = std::getenv("PATH")) old_ = old;
+    ::setenv("PATH", value.c_str(), 1);
+  }
+  ~ScopedPath() { ::setenv("PATH", old_.c_str(), 1); }
+
+ private:
+  std::string old_;
+};
 
 class PatchEngineTest : public ::testing::Test {
  public:  // the failure table's lambdas reach the fixture
@@ -310,4 +326,54 @@ TEST_F(PatchEngineTest, InstallPageUnpacksEveryPackageIntoTheGameRoot) {
   EXPECT_EQ(patchtest::RunRecorded(install, &notes), CP_USER_UNZIP_FAILED);
   EXPECT_EQ(notes.back().id, NM_INSTALL_PAGE_UNZIP_FAIL);
   EXPECT_EQ(notes.back().lParam, 8);
+}
+
+TEST_F(PatchEngineTest, DeltaToolIsFoundWhereTheStepRunsAndItsAbsenceIsSaidInWords) {
+  Publish();
+  ASSERT_GE(summary.deltaFiles, 2);
+  fs::copy(dir / "step", dir / "step.published", fs::copy_options::recursive);
+  fs::copy(dir / "game", dir / "game.v1", fs::copy_options::recursive);
+  const std::string tool = platform::NativePath(RvPatcher_xdelta::FindTool());
+  ASSERT_FALSE(tool.empty()) << "xdelta3 is needed to publish the step (scripts/setup.sh installs it)";
+
+  // Only reachable through a folder of the test's own on PATH.
+  fs::create_directories(dir / "tools");
+  fs::create_symlink(tool, dir / "tools/xdelta3");
+  {
+    ScopedPath path(dir / "tools");
+    EXPECT_EQ(platform::NativePath(RvPatcher_xdelta::FindTool()), dir / "tools/xdelta3");
+    std::vector<Notification> notes;
+    ASSERT_EQ(Apply(&notes), CP_USER_SUCCESS) << Log();
+    EXPECT_TRUE(patchtest::ReadTree(dir / "game") == patchtest::Version2());
+  }
+
+  // No xdelta3 anywhere: the log and the window name the tool and its package, the step fails.
+  fs::remove_all(dir / "game");
+  fs::copy(dir / "game.v1", dir / "game", fs::copy_options::recursive);
+  fs::copy(dir / "step.published", dir / "step", fs::copy_options::recursive);
+  fs::remove(dir / "launcher/Launch.log");
+  fs::create_directories(dir / "empty");
+  std::vector<std::u16string> boxes;
+  SetMessageBoxHandler([&](const std::u16string& text, const std::u16string&, platform::WindowHandle, int) {
+    boxes.push_back(text);
+    return 1;
+  });
+  const Tree before = patchtest::ReadTree(dir / "game");
+  {
+    ScopedPath path(dir / "empty");
+    EXPECT_TRUE(RvPatcher_xdelta::FindTool().empty());
+    std::vector<Notification> notes;
+    EXPECT_EQ(Apply(&notes), CP_USER_PREPARE_FAILED);
+  }
+  SetMessageBoxHandler(nullptr);
+  const std::string log = Log();
+  EXPECT_NE(log.find("xdelta3 not found"), std::string::npos) << log;
+  EXPECT_NE(log.find("install the Debian package xdelta3"), std::string::npos) << log;
+  EXPECT_NE(log.find("xdelta Fail ErrorCode = -1"), std::string::npos) << log;
+  EXPECT_NE(log.find("CPT_XDELTA Error"), std::string::npos) << log;
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string box = platform::Utf16ToUtf8(boxes[0]);
+  EXPECT_NE(box.find("xdelta3"), std::string::npos) << box;
+  EXPECT_NE(box.find("apt-get install xdelta3"), std::string::npos) << box;
+  EXPECT_TRUE(patchtest::ReadTree(dir / "game") == before);
 }

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "launcher/ui/Notifications.h"
+#include "common/notifications/Notifications.h"
 #include "patch/InfoCrypt.h"
 #include "platform/message_window.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "PatchFixture.h"
-#include "launcher/ui/Notifications.h"
+#include "common/notifications/Notifications.h"
 #include "patch/RvPatchUser.h"
 #include "platform/process.h"
 #include "support/ScratchDir.h"

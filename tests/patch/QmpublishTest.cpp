@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "launcher/app/TextHelpers.h"
+#include "common/base/TextHelpers.h"
 #include "patch/InfoCrypt.h"
-#include "patch/RvChecksum.h"
+#include "patch/checksum/RvChecksum.h"
 #include "patch/RvVersionRepairInfo.h"
 #include "platform/codepage.h"
 #include "platform/path.h"
@@ -28,8 +28,8 @@ class QmpublishTest : public ::testing::Test {
   qmtest::ChangeDir cwd{dir.path()};
   std::string stderrText;
 
-  int Run(const std::vector<std::string>& args) {
-    std::string command = Quote(qmtest::BinDir() + "/qmpublish");
+  int Run(const std::vector<std::string>& args, const std::string& environment = "") {
+    std::string command = environment + Quote(qmtest::BinDir() + "/qmpublish");
     for (const std::string& a : args) command += " " + Quote(a);
     command += " >" + Quote(dir / "stdout.txt") + " 2>" + Quote(dir / "stderr.txt");
     int status = std::system(command.c_str());
@@ -145,6 +145,39 @@ TEST_F(QmpublishTest, RefusesWhatTheLauncherCouldNotRead) {
   EXPECT_FALSE(qmtest::Exists(dir / "x.ini"));
   EXPECT_EQ(Run({"filelist", "--help"}), 0);
   EXPECT_NE(qmtest::ReadFile(dir / "stdout.txt").find("File<i>=<path>,<MD5>,<CRC-32>,<size>,0"), std::string::npos);
+}
+
+TEST_F(QmpublishTest, PatchWithoutTheDeltaToolWarnsAndShipsChangedFilesWhole) {
+  std::string old(200000, '\0'), changed;
+  for (size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>((i * 131 + i / 977) & 0xFF);
+  changed = old;
+  changed.replace(5000, 64, std::string(64, 'X'));
+  qmtest::WriteFile(dir / "v1/data.pak", old);
+  qmtest::WriteFile(dir / "v2/data.pak", changed);
+  qmtest::WriteFile(dir / "empty/keep", "");
+
+  struct Case {
+    const char* name;
+    std::string environment;
+    bool warned;
+    const char* summary;
+  } cases[] = {
+      {"tool found", "", false, "0 new, 1 by delta, 0 whole"},
+      {"no tool anywhere", "PATH=" + Quote(dir / "empty") + " ", true, "0 new, 0 by delta, 1 whole"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Run({"patch", dir / "v1", dir / "v2", "--from", "1", "--to", "2", "--out", dir / c.name}, c.environment),
+              0)
+        << stderrText;
+    const bool warned = stderrText.find("warning: xdelta3 not found") != std::string::npos;
+    EXPECT_EQ(warned, c.warned) << stderrText;
+    if (c.warned) {
+      EXPECT_NE(stderrText.find("install the Debian package xdelta3"), std::string::npos) << stderrText;
+    }
+    EXPECT_NE(qmtest::ReadFile(dir / "stdout.txt").find(c.summary), std::string::npos)
+        << qmtest::ReadFile(dir / "stdout.txt");
+  }
 }
 
 }  // namespace

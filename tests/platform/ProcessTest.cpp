@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
+#include "platform/folders.h"
+#include "platform/path.h"
 #include "platform/process.h"
+#include "platform/program_lookup.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -59,6 +65,49 @@ TEST(Process, RunHiddenCapturesOutputAndExitCode) {
   ASSERT_TRUE(platform::RunHidden("sh -c \"echo hi; echo err 1>&2; exit 3\"", "", &out, &code));
   EXPECT_EQ(code, 3);
   EXPECT_EQ(out, "hi\nerr\n");
+}
+
+TEST(Process, FindsAProgramBesideItselfFirstThenOnPath) {
+  qmtest::ScratchDir dir;
+  const std::string name = "qm-find-program-" + std::to_string(::getpid());
+  const std::string own = platform::NativePath(platform::OwnExecutablePath());
+  const std::string beside = own.substr(0, own.rfind('/')) + "/" + name;
+  for (const char* folder : {"first", "second", "plain"}) qmtest::WriteFile(dir / folder + "/" + name, "#!/bin/sh\n");
+  ASSERT_EQ(::chmod((dir / "first/" + name).c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((dir / "second/" + name).c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((dir / "plain/" + name).c_str(), 0644), 0);
+  // The current directory holds the program too: an empty PATH entry must not find it there.
+  qmtest::ChangeDir cd(dir / "first");
+  const char* old = std::getenv("PATH");
+  const std::string oldPath = old ? old : "";
+
+  struct Case {
+    std::vector<std::string> folders;  // PATH entries below the scratch folder; "" stays empty
+    bool besideProgram;
+    std::string found;
+  } cases[] = {
+      {{""}, false, ""},
+      {{"", "nowhere"}, false, ""},
+      {{"plain"}, false, ""},  // without the execute bit a PATH entry does not count
+      {{"plain", "second", "first"}, false, dir / "second/" + name},
+      {{"first", "second"}, false, dir / "first/" + name},
+      {{"first"}, true, beside},  // beside the program comes first, execute bit or not
+  };
+  for (const Case& c : cases) {
+    std::string path;
+    for (size_t i = 0; i < c.folders.size(); ++i) {
+      if (i) path += ":";
+      if (!c.folders[i].empty()) path += dir / c.folders[i];
+    }
+    ::setenv("PATH", path.c_str(), 1);
+    if (c.besideProgram) qmtest::WriteFile(beside, "#!/bin/sh\n");
+    const std::string found = platform::NativePath(platform::FindProgram(name));
+    if (c.besideProgram) std::remove(beside.c_str());
+    EXPECT_EQ(found, c.found) << "PATH=" << path;
+  }
+  ::setenv("PATH", (dir / "first").c_str(), 1);
+  EXPECT_EQ(platform::FindProgram("first/" + name), "");  // a name, not a path
+  ::setenv("PATH", oldPath.c_str(), 1);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 #include <thread>
 
 #include "ProcedureFixture.h"
-#include "launcher/ui/Notifications.h"
+#include "download/CAutoDownload.h"
+#include "common/notifications/Notifications.h"
 
 namespace qmtest {
 namespace {
@@ -94,6 +95,42 @@ TEST_F(DownloadFileRules, ProgressIsRelayedToTheMainWindow) {
   EXPECT_EQ(static_cast<uint32_t>(progress.back().lParam), 3u << 20);
   EXPECT_GE(speeds, 1u);
   EXPECT_LE(speeds, 3u);  // at most about once a second over a transfer of about 1.5 s
+}
+
+// A progress notification whose downloader cannot tell its progress (nothing transfers yet, or
+// the server announced no length) reaches the main window as nothing: neither progress nor speed.
+TEST_F(DownloadFileRules, UnknownProgressIsNotRelayed) {
+  auto relayed = [&] {
+    size_t count = 0;
+    for (const Notification& n : window_->all()) {
+      count += n.message == NM_DOWNLOAD_PROGRESS || n.message == NM_DOWNLOAD_SPEED;
+    }
+    return count;
+  };
+  EXPECT_EQ(platform::SendMessage(manager_->CommandWindow(), DOWNLOAD_MSG_PROGRESS, 3, 0), 1);
+  EXPECT_EQ(relayed(), 0u);
+
+  HttpPathBehaviour unannounced = HttpPathBehaviour::NoLength();
+  unannounced.stallAfter = 1000;  // then nothing until the server stops
+  server_.SetFile("/unannounced.bin", std::string(4000, 'u'));
+  server_.SetBehaviour("/unannounced.bin", unannounced);
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    EXPECT_FALSE(manager_->DownloadFile(server_.Url("/unannounced.bin"), "unannounced.bin", 3));
+    done = true;
+  });
+  bool transferring = platform::RunMessageLoopUntil(
+      [&] { return manager_->HttpDownloader()->GetState() == DOWNLOAD_STATE_RUNNING && !server_.Requests().empty(); },
+      20000);
+  EXPECT_TRUE(transferring);
+  if (transferring) {
+    EXPECT_EQ(platform::SendMessage(manager_->CommandWindow(), DOWNLOAD_MSG_PROGRESS, 3, 0), 1);
+    EXPECT_EQ(relayed(), 0u);
+  }
+  server_.Stop();  // the transfer ends short; the later attempts find no server
+  EXPECT_TRUE(platform::RunMessageLoopUntil([&] { return done.load(); }, 20000));
+  worker.join();
+  EXPECT_EQ(relayed(), 0u);
 }
 
 }  // namespace

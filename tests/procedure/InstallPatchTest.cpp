@@ -5,8 +5,8 @@
 
 #include "ProcedureFixture.h"
 #include "Procedure/ProcedureTexts.h"
-#include "common/controls/MessageBoxHook.h"
-#include "launcher/ui/Notifications.h"
+#include "common/base/MessageBoxHook.h"
+#include "common/notifications/Notifications.h"
 #include "platform/process.h"
 
 namespace qmtest {

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "launcher/ui/Notifications.h"
+#include "common/notifications/Notifications.h"
 #include "patch/InfoCrypt.h"
-#include "patch/RvChecksum.h"
+#include "patch/checksum/RvChecksum.h"
 #include "platform/codepage.h"
 
 namespace fs = std::filesystem;

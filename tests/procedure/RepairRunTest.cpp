@@ -5,8 +5,8 @@
 
 #include "ProcedureFixture.h"
 #include "Procedure/ProcedureTexts.h"
-#include "common/controls/MessageBoxHook.h"
-#include "launcher/ui/Notifications.h"
+#include "common/base/MessageBoxHook.h"
+#include "common/notifications/Notifications.h"
 
 namespace qmtest {
 namespace {
@@ -179,7 +179,7 @@ TEST_F(RepairRun, TooLittleDiskSpaceShowsTheMessageAndFetchesNothing) {
 }  // namespace qmtest
 
 #include "Procedure/ProcedureTexts.h"
-#include "common/controls/MessageBoxHook.h"
+#include "common/base/MessageBoxHook.h"
 #include "platform/process.h"
 
 namespace qmtest {

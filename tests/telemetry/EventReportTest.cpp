@@ -5,7 +5,7 @@
 #include "common/telemetry/EventRecord.h"
 #include "common/telemetry/EventReport.h"
 #include "common/telemetry/EventUpload.h"
-#include "download/CurlGlobal.h"
+#include "download/curl_global/CurlGlobal.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "support/HttpTestServer.h"

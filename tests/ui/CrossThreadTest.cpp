@@ -10,7 +10,7 @@
 
 #include "UiTestSupport.h"
 #include "common/controls/CxSkinButton.h"
-#include "common/controls/MessageBoxHook.h"
+#include "common/base/MessageBoxHook.h"
 #include "common/controls/QMMsgBox.h"
 #include "common/controls/QtMessagePump.h"
 #include "common/controls/ShowMessageBox.h"

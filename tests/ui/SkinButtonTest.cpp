@@ -138,6 +138,34 @@ TEST_F(SkinButton, MaskCutsCornersAndClicksThereMissTheButton) {
   EXPECT_TRUE(button_->mask().isEmpty());
 }
 
+TEST_F(SkinButton, AllWhiteMaskLeavesNothingToSeeOrClick) {
+  QImage white(60, 40, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  auto parentColourAt = [this](QPoint at) { return parent_.grab().toImage().pixelColor(at); };
+  const QColor parentBackground = parentColourAt(QPoint(150, 100));  // away from the button
+  parent_.show();  // the button is seen only as part of its parent
+
+  // A button that takes clicks, and one that lets the mouse through already (a picture, like
+  // the launcher's QR code): nothing of either is left, and a real mask brings each back as it was.
+  for (bool mouseTransparent : {false, true}) {
+    SCOPED_TRACE(mouseTransparent ? "mouse-transparent button" : "clickable button");
+    button_->setAttribute(Qt::WA_TransparentForMouseEvents, mouseTransparent);
+    SetSolidPictures(true, true, white);
+    EXPECT_TRUE(button_->HasShape());
+    EXPECT_TRUE(button_->NothingLeft());
+    EXPECT_EQ(parentColourAt(QPoint(20 + 30, 30 + 20)), parentBackground);
+    EXPECT_EQ(parent_.childAt(QPoint(20 + 30, 30 + 20)), nullptr);
+    uitest::Click(button_, QPoint(30, 20));
+    EXPECT_TRUE(commands_.empty());
+
+    SetSolidPictures(true, true, uitest::MaskWithWhiteCorners(QSize(60, 40), 8));
+    EXPECT_FALSE(button_->NothingLeft());
+    EXPECT_EQ(parentColourAt(QPoint(20 + 30, 30 + 20)), kNormal);
+    EXPECT_EQ(parent_.childAt(QPoint(20 + 30, 30 + 20)), mouseTransparent ? nullptr : button_);
+    EXPECT_EQ(button_->testAttribute(Qt::WA_TransparentForMouseEvents), mouseTransparent);
+  }
+}
+
 TEST_F(SkinButton, LosingTheFocusReleasesThePress) {
   SetSolidPictures(true, true);
   uitest::Press(button_, QPoint(30, 20));

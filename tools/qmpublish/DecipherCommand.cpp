@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "patch/InfoCrypt.h"
-#include "patch/RvChecksum.h"
+#include "patch/checksum/RvChecksum.h"
 #include "tools/qmpublish/CommandLine.h"
 #include "tools/qmpublish/Commands.h"
 #include "tools/qmpublish/ToolSupport.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "patch/InfoCrypt.h"
-#include "patch/RvChecksum.h"
+#include "patch/checksum/RvChecksum.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/folders.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "patch/InfoCrypt.h"
-#include "patch/RvChecksum.h"
+#include "patch/checksum/RvChecksum.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "tools/qmpublish/FolderWalk.h"

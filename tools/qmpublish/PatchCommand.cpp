@@ -51,6 +51,7 @@ int RunPatch(const std::vector<std::string>& args) {
     return Fail(kName, error);
   }
   if (from == to) return Fail(kName, "--from and --to name the same version");
+  WarnWhenDeltaToolMissing(kName);
   PatchStepSummary summary;
   if (!BuildPatchStep(SystemPathOf(cl.Positional()[0]), SystemPathOf(cl.Positional()[1]), from, to,
                       SystemPathOf(cl.Value("--out")), options, &summary, &error)) {

@@ -191,6 +191,7 @@ int RunRelease(const std::vector<std::string>& args) {
   const std::string previousDir = root + "/GameVersion/Game_" + platform::Cp936ToUtf8(previous);
   if (!previous.empty() && fs::is_directory(previousDir)) {
     const std::string stepDir = root + "/AutoPatch/AutoPatch_" + platform::Cp936ToUtf8(previous) + "_" + utf8Version;
+    WarnWhenDeltaToolMissing(kReleaseName);
     PatchStepSummary summary;
     if (!BuildPatchStep(SystemPathOf(previousDir), SystemPathOf(gameDir), previous, version, SystemPathOf(stepDir),
                         options, &summary, &error)) {

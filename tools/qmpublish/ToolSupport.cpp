@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "patch/RvPatcher_xdelta.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "tools/qmpublish/Commands.h"
@@ -18,6 +19,12 @@ int UsageError(const std::string& command, const std::string& message) {
   std::fprintf(stderr, "qmpublish %s: %s\nRun 'qmpublish %s --help' for usage.\n", command.c_str(), message.c_str(),
                command.c_str());
   return kExitUsage;
+}
+
+void WarnWhenDeltaToolMissing(const std::string& command) {
+  if (!RvPatcher_xdelta::FindTool().empty()) return;
+  std::fprintf(stderr, "qmpublish %s: warning: %s; changed files ship whole\n", command.c_str(),
+               RvPatcher_xdelta::MissingToolText().c_str());
 }
 
 std::string SystemPathOf(const std::string& osPath) { return platform::Utf8ToCp936(osPath); }

@@ -11,6 +11,10 @@ int Fail(const std::string& command, const std::string& message);
 // "qmpublish <command>: <message>\nRun 'qmpublish <command> --help' for usage." on stderr; kExitUsage.
 int UsageError(const std::string& command, const std::string& message);
 
+// Warns on stderr, once per command, when the delta tool xdelta3 is missing: changed files then
+// ship whole, which makes the patch step larger but still correct.
+void WarnWhenDeltaToolMissing(const std::string& command);
+
 // Paths given to the tool are OS paths (UTF-8); the system's functions take code page 936.
 std::string SystemPathOf(const std::string& osPath);
 

@@ -1,8 +1,8 @@
 #include "tools/qmupdate/ConsoleEvents.h"
 
-#include "launcher/ui/LauncherEvents.h"
-#include "launcher/ui/Notifications.h"
-#include "launcher/ui/ProcedureResults.h"
+#include "common/notifications/LauncherEvents.h"
+#include "common/notifications/Notifications.h"
+#include "common/notifications/ProcedureResults.h"
 #include "platform/codepage.h"
 
 namespace {

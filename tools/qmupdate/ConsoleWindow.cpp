@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "launcher/ui/Notifications.h"
-#include "launcher/ui/ProcedureResults.h"
+#include "common/notifications/Notifications.h"
+#include "common/notifications/ProcedureResults.h"
 #include "platform/codepage.h"
 
 namespace {

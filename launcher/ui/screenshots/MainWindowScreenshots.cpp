@@ -15,7 +15,7 @@
 #include "common/controls/ShowMessageBox.h"
 #include "launcher/ui/CQMLauncherDlg.h"
 #include "launcher/ui/LauncherIds.h"
-#include "launcher/ui/Notifications.h"
+#include "common/notifications/Notifications.h"
 #include "platform/codepage.h"
 
 namespace {

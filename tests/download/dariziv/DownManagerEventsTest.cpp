@@ -109,6 +109,21 @@ TEST_F(DownManagerTest, RedirectionAndFailureTexts) {
   EXPECT_EQ(recorder.Of(DARIZIV::DOWN_EVENT_STATE).back().second, DARIZIV::MANAGER_FAILED);
 }
 
+TEST_F(DownManagerTest, ZeroTimeWaitConsumesTheEndSignal) {
+  server.SetFile("/z.bin", Body(5000));
+  Recorder recorder;
+  CDownManager manager;
+  ASSERT_TRUE(manager.Start(server.Url("/z.bin").c_str(), "z.bin", &recorder, &Recorder::Callback));
+  EXPECT_FALSE(manager.Wait(false));  // nothing has ended yet
+  manager.Run();
+  // The closing text follows the signal: the end is there, and nobody has looked yet.
+  ASSERT_TRUE(recorder.WaitForText("下载结束"));
+  EXPECT_TRUE(manager.Wait(false));
+  EXPECT_FALSE(manager.Wait(false));  // the first look took the signal
+  EXPECT_TRUE(manager.Wait(true));    // a blocking wait still returns for the ended download
+  EXPECT_EQ(manager.State(), DARIZIV::MANAGER_PLACED);
+}
+
 TEST_F(DownManagerTest, DetachedOwnerHearsNothingMore) {
   server.SetFile("/a.bin", Body(5000));
   Recorder recorder;

@@ -3,7 +3,7 @@
 
 #include "MainWindowFixture.h"
 #include "build_config.h"
-#include "launcher/app/LauncherConfig.h"
+#include "common/base/LauncherConfig.h"
 #include "launcher/ui/GameStarter.h"
 #include "launcher/ui/VcRuntimeCheck.h"
 #include "platform/codepage.h"

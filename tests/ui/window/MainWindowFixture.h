@@ -9,10 +9,10 @@
 #include <string>
 
 #include "MainWindowFakes.h"
-#include "launcher/app/LauncherConfig.h"
+#include "common/base/LauncherConfig.h"
 #include "launcher/ui/LauncherController.h"
 #include "launcher/ui/LauncherIds.h"
-#include "launcher/ui/Notifications.h"
+#include "common/notifications/Notifications.h"
 #include "platform/codepage.h"
 #include "platform/path.h"
 #include "platform/registry.h"

@@ -4,7 +4,7 @@
 
 #include "MainWindowFixture.h"
 #include "build_config.h"
-#include "launcher/app/LaunchLog.h"
+#include "common/base/LaunchLog.h"
 #include "platform/codepage.h"
 #include "platform/process.h"
 

@@ -23,7 +23,7 @@
 #include "common/controls/UiFont.h"
 #include "launcher/ui/CQMLauncherDlg.h"
 #include "launcher/ui/LauncherIds.h"
-#include "launcher/ui/Notifications.h"
+#include "common/notifications/Notifications.h"
 #include "platform/registry.h"
 #include "launcher/ui/VcRuntimeCheck.h"
 #include "support/ScratchDir.h"

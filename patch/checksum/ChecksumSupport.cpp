@@ -1,4 +1,4 @@
-#include "patch/ChecksumSupport.h"
+#include "patch/checksum/ChecksumSupport.h"
 
 #include <cryptopp/filters.h>
 #include <cryptopp/hex.h>

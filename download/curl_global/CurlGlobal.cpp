@@ -1,4 +1,4 @@
-#include "download/CurlGlobal.h"
+#include "download/curl_global/CurlGlobal.h"
 
 #include <curl/curl.h>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "patch/ChecksumSupport.h"
+#include "patch/checksum/ChecksumSupport.h"
 
 namespace checksum_support {
 

@@ -1,4 +1,4 @@
-#include "launcher/app/ProcessHelpers.h"
+#include "common/base/ProcessHelpers.h"
 
 platform::ProcessId OpenProcessByName(const std::string& exeName) {
   std::vector<platform::ProcessId> found = platform::FindProcessesByExeName(exeName);

@@ -1,9 +1,9 @@
-#include "patch/RvChecksum.h"
+#include "patch/checksum/RvChecksum.h"
 
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
 #include <cryptopp/md5.h>
 
-#include "patch/CryptoppDigest.h"
+#include "patch/checksum/CryptoppDigest.h"
 
 namespace {
 using Md5 = checksum_support::CryptoppDigest<CryptoPP::Weak1::MD5>;

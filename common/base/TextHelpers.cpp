@@ -1,4 +1,4 @@
-#include "launcher/app/TextHelpers.h"
+#include "common/base/TextHelpers.h"
 
 #include <algorithm>
 #include <cstdio>

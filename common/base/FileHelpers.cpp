@@ -1,4 +1,4 @@
-#include "launcher/app/FileHelpers.h"
+#include "common/base/FileHelpers.h"
 
 #include <cstdio>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "common/controls/MessageBoxHook.h"
+#include "common/base/MessageBoxHook.h"
 
 #include <mutex>
 

@@ -1,8 +1,8 @@
-#include "patch/RvChecksum.h"
+#include "patch/checksum/RvChecksum.h"
 
 #include <cryptopp/sha.h>
 
-#include "patch/CryptoppDigest.h"
+#include "patch/checksum/CryptoppDigest.h"
 
 namespace {
 using Sha1 = checksum_support::CryptoppDigest<CryptoPP::SHA1>;

@@ -1,11 +1,11 @@
-#include "launcher/app/LauncherConfig.h"
+#include "common/base/LauncherConfig.h"
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "build_config.h"
-#include "launcher/app/TextHelpers.h"
+#include "common/base/TextHelpers.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
@@ -46,9 +46,9 @@ int ReadRegValueText(const std::string& valueName, const std::string& keyPath, s
   platform::RegValue value;
   if (!platform::RegKeyExists(platform::Hive::CurrentUser, keyPath)) return -1;
   if (!platform::RegReadValue(platform::Hive::CurrentUser, keyPath, valueName, &value)) return -1;
-  // The value is read into a fixed buffer of 256 bytes.
+  // The value is read into a fixed buffer of 256 bytes: a longer one cannot be read at all.
+  if (value.data.size() > kRegBufferSize) return -1;
   std::vector<uint8_t> data = value.data;
-  if (data.size() > kRegBufferSize) data.resize(kRegBufferSize);
   data.resize(kRegBufferSize + 2, 0);
   switch (value.type) {
     case platform::RegType::Binary:

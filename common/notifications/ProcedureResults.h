@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "launcher/ui/Notifications.h"
+#include "common/notifications/Notifications.h"
 
 struct ResultNotification {
   int result;

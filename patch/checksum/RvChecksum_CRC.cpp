@@ -1,8 +1,8 @@
-#include "patch/RvChecksum.h"
+#include "patch/checksum/RvChecksum.h"
 
 #include <zlib.h>
 
-#include "patch/ChecksumSupport.h"
+#include "patch/checksum/ChecksumSupport.h"
 
 // The CRC-32 arithmetic is zlib's (the same reflected IEEE polynomial, preset and final
 // inversion as any CRC-32): it is several times faster than a table-per-byte CRC, and every repair

@@ -1,4 +1,4 @@
-#include "launcher/app/LaunchLog.h"
+#include "common/base/LaunchLog.h"
 
 #include <cstdarg>
 #include <cstdio>
