@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MakeInfoKey(key);
 
   const int mode = data[0] % 3;
-  std::string file(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::string file = body;
   if (mode == 1) {
     for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>(file[i] ^ key[i % kInfoKeySize]);
   } else if (mode == 2) {
@@ -33,17 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool ok = UnCyptInfoFile(key, "info.ini");
   if (!enciphered && sandbox.ReadFile("info.ini") != file) qmfuzz::Fail("a plain file was changed");
   if (mode == 2 && !ok) qmfuzz::Fail("a file enciphered by the publisher's side was refused");
-  if (mode == 2 && sandbox.ReadFile("info.ini") != std::string(reinterpret_cast<const char*>(data + 1), size - 1)) {
-    qmfuzz::Fail("deciphering did not give back the enciphered body");
-  }
+  if (mode == 2 && sandbox.ReadFile("info.ini") != body) qmfuzz::Fail("deciphering did not give back the body");
 
   // The working copy of the game information file, deleted again by its destructor.
   sandbox.WriteFile("GameInfo.ini", bytes, file.size());
   {
     InfoWorkingCopy copy("GameInfo.ini");
-    if (copy.Deciphered() && mode == 2 &&
-        sandbox.ReadFile("tmp/" + std::string(kInfoWorkingCopyName)) !=
-            std::string(reinterpret_cast<const char*>(data + 1), size - 1)) {
+    if (mode == 2 && (!copy.Deciphered() || sandbox.ReadFile("tmp/" + std::string(kInfoWorkingCopyName)) != body)) {
       qmfuzz::Fail("the working copy does not hold the body");
     }
   }
