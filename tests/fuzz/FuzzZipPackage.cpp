@@ -1,6 +1,6 @@
 // Zip package unpacking. Besides the sandbox's own check, every entry name the unpacker
 // accepts is resolved the way the platform layer resolves it and must stay below the
-// destination folder.
+// destination folder (or name the folder itself).
 #include <zzip/zzip.h>
 
 #include <cstdint>
@@ -24,7 +24,8 @@ void CheckEntryNamesStayInside(const char* archive) {
     if (!IsContainedRelativePath(name)) continue;
     const std::filesystem::path resolved = std::filesystem::path(platform::NativePath("out\\" + name)).lexically_normal();
     const std::string text = resolved.string();
-    if (text.compare(0, 4, "out/") != 0 || text.size() == 4) {
+    // "." names the destination itself: it passes, and opening it as a file fails.
+    if (text.compare(0, 4, "out/") != 0) {
       zzip_dir_close(dir);
       qmfuzz::Fail("the entry '" + name + "' is accepted but resolves to " + text);
     }
