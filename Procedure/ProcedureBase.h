@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Procedure/FetchPolicy.h"
 #include "platform/event.h"
 #include "platform/message_window.h"
 
@@ -16,6 +17,8 @@ class ProcedureHost {
   virtual void WorkerFinishing() = 0;
   virtual ~ProcedureHost() = default;
 };
+
+struct PackageFetchRules;
 
 class ProcedureBase {
  public:
@@ -41,18 +44,12 @@ class ProcedureBase {
   // A byte count as "%lf" text in lParam.
   void NotifyBytes(uint32_t message, double bytes);
   bool StopRequested();
-  bool Download(const std::string& url, const std::string& localPath) {
-    return m_pHost->DownloadFile(url, localPath, GetId());
-  }
-  // The first of the URLs that delivers the file.
-  bool DownloadFromAny(const std::vector<std::string>& urls, const std::string& localPath);
-  // Up to three attempts, each over the URLs in turn, until a download's MD5 text equals md5.
-  // An attempt whose URLs all fail logs "DownloadFile" with downloadFailLine (0: no line); a
-  // mismatching download logs "DownFile Md5 Warning" with md5WarningLine.
-  bool DownloadVerified(const std::vector<std::string>& urls, const std::string& localPath, const std::string& md5,
-                        const char* source, int downloadFailLine, int md5WarningLine);
-  // True when the file exists and its MD5 text equals md5.
-  static bool HasMd5(const std::string& path, const std::string& md5);
+  // Fetches one file by the procedures' download policy, with this procedure's id.
+  bool Fetch(const FetchRequest& request) { return FetchFile(*m_pHost, GetId(), request); }
+  // Counts, fetches and verifies the packages a description lists (defined in PackageFetch.cpp).
+  // True when every package is in place; otherwise false with the run's result in *failure.
+  bool FetchPackages(const PackageFetchRules& rules, const std::string& descriptionPath, const std::string& folder,
+                     const std::vector<std::string>& urlPrefixes, int32_t* failure);
 
   platform::WindowHandle m_hMainWnd = 0;
   platform::Event* m_hStopEvent = nullptr;

@@ -1,15 +1,11 @@
 #include "Procedure/ProcedureGamePatch.h"
 
-#include <cerrno>
 #include <cstdio>
 
-#include "Procedure/PackageList.h"
-#include "Procedure/ProcedureTexts.h"
-#include "common/base/MessageBoxHook.h"
-#include "patch/PackagePath.h"
+#include "Procedure/ClientCloser.h"
+#include "Procedure/PackageFetch.h"
 #include "common/base/FileHelpers.h"
 #include "common/base/LaunchLog.h"
-#include "common/base/ProcessHelpers.h"
 #include "common/notifications/Notifications.h"
 #include "patch/RvPatchInfo.h"
 #include "patch/RvPatchUser.h"
@@ -20,6 +16,14 @@
 namespace {
 const char kSource[] = "Procedure\\ProcedureGamePatch";
 const char kInstalledList[] = "..\\GameInfo.ini";
+
+const PackageFetchRules kPackageRules = {
+    kSource,
+    {296, 304, 333, 341, 382, 394, 398},
+    {ProcedureGamePatch::kCancelled, ProcedureGamePatch::kDownPatchFile, ProcedureGamePatch::kDownPatchFile,
+     ProcedureGamePatch::kPatchFile},
+    {NM_GAME_PATCH_TOTAL_SIZE, NM_GAME_PATCH_FILE_COUNT, 0, NM_GAME_PATCH_DOWNLOADED_SIZE, NM_GAME_PATCH_FILE_INDEX},
+};
 }  // namespace
 
 void ProcedureGamePatch::Init(platform::WindowHandle mainWindow, const std::string& configPath,
@@ -33,14 +37,9 @@ void ProcedureGamePatch::Init(platform::WindowHandle mainWindow, const std::stri
 int32_t ProcedureGamePatch::Run() {
   if (!ParseVersionNow()) return kCheckGameInfo;
   if (!MakeDirsForPath(m_strLocalHistoryPath, true)) return kCreateDir;
-  bool gotHistory = false;
-  for (int k = 0; k < 3 && !gotHistory; ++k) {
-    gotHistory = Download(m_bases[k].versionUrl, m_strLocalHistoryPath);
-    if (!gotHistory && k == 0) {
-      WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, DownloadFile error  ", kSource, 163);
-    }
-  }
-  if (!gotHistory) return kPatchFile;
+  FetchLabels historyLabels(kSource);
+  historyLabels.firstBaseFailed = 163;
+  if (!Fetch(FetchRequest(VersionFileUrls(m_bases), m_strLocalHistoryPath, historyLabels))) return kPatchFile;
   if (!BuildChain()) {
     WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, ParseAllPatchList error  ", kSource, 176);
     return kAnalyFile;
@@ -51,8 +50,7 @@ int32_t ProcedureGamePatch::Run() {
     NotifyText(NM_VERSION_CURRENT, m_strLocalVersion);
     return kNoNeed;
   }
-  int32_t closed = CloseRunningClient();
-  if (closed != 0) return closed;
+  if (!CloseRunningClient(m_hMainWnd, kSource, 210)) return kGameRunning;
   Notify(NM_GAME_PATCH_UPDATING);
   for (const PatchStep& step : m_chain) {
     int32_t result = ApplyStep(step);
@@ -113,17 +111,6 @@ bool ProcedureGamePatch::BuildChain() {
   return true;
 }
 
-int32_t ProcedureGamePatch::CloseRunningClient() {
-  platform::ProcessId client = OpenProcessByName("Gearhollow.exe");
-  if (!client) return 0;
-  if (ShowMessageBox(kCloseClientQuestion, kPromptCaption, m_hMainWnd) != kBoxConfirm) return kGameRunning;
-  if (!platform::TerminateProcess(client)) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,TerminateProcess Error,  errorcode =%d  ", kSource, 210, errno);
-    return kGameRunning;
-  }
-  return 0;
-}
-
 int32_t ProcedureGamePatch::ApplyStep(const PatchStep& step) {
   std::string folder = m_strStepRoot + "\\" + "AutoPatch_" + step.from + "_" + step.to;
   NotifyText(NM_VERSION_NEW, step.to);
@@ -134,14 +121,14 @@ int32_t ProcedureGamePatch::ApplyStep(const PatchStep& step) {
   if (!MakeDirsForPath(folder, false)) return kCreateDir;
   WriteLaunchLog("start game autopatch %s --> %s ", step.from.c_str(), step.to.c_str());
   Notify(NM_GAME_PATCH_DOWNLOAD_START);
-  bool gotDescription = false;
-  for (int k = 0; k < 3 && !gotDescription; ++k) {
-    gotDescription = Download(step.urls[k] + "\\" + name, descriptionPath);
-  }
-  if (!gotDescription) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,DownloadFile", kSource, 266);
-    return kDownPatchFile;
-  }
+  // The step's folder on every base; the description and the packages are files in it.
+  std::vector<std::string> stepFolders;
+  for (const std::string& stepUrl : step.urls) stepFolders.push_back(stepUrl + "\\");
+  std::vector<std::string> descriptionUrls;
+  for (const std::string& stepFolder : stepFolders) descriptionUrls.push_back(stepFolder + name);
+  FetchLabels descriptionLabels(kSource);
+  descriptionLabels.roundFailed = 266;
+  if (!Fetch(FetchRequest(descriptionUrls, descriptionPath, descriptionLabels))) return kDownPatchFile;
   RvPatchInfo info;
   info.InputPatchInfoFile(descriptionPath);
   if (info.GetVersionOld() != step.from || info.GetVersionNew() != step.to) {
@@ -150,26 +137,8 @@ int32_t ProcedureGamePatch::ApplyStep(const PatchStep& step) {
     return kDownPatchFile;
   }
 
-  int count = ReadPackageCount(descriptionPath);
-  double total = 0;
-  int bad = 0;
-  switch (SumPackageSizes(descriptionPath, count, &total, &bad)) {
-    case PackageEntryStatus::kAbsent:
-      WriteLaunchLog("FILE=%s,LINE=%d ,GetPrivateProfileString", kSource, 296);
-      return kDownPatchFile;
-    case PackageEntryStatus::kTooFewFields:
-      WriteLaunchLog("FILE=%s,LINE=%d ,vTemp.size()", kSource, 304);
-      return kDownPatchFile;
-    case PackageEntryStatus::kOk:
-      break;
-  }
-  NotifyBytes(NM_GAME_PATCH_TOTAL_SIZE, total);
-  Notify(NM_GAME_PATCH_FILE_COUNT, 0, count);
-  double done = 0;
-  for (int j = 0; j < count; ++j) {
-    int32_t result = FetchPackage(step, folder, descriptionPath, j, &done);
-    if (result != 0) return result;
-  }
+  int32_t failure = 0;
+  if (!FetchPackages(kPackageRules, descriptionPath, folder, stepFolders, &failure)) return failure;
 
   WriteLaunchLog("start PatchUser OldVersion:%s patchFileDir:%s ", m_strGameRoot.c_str(), folder.c_str());
   RvPatchUser engine(m_hMainWnd);
@@ -182,37 +151,5 @@ int32_t ProcedureGamePatch::ApplyStep(const PatchStep& step) {
     return kFileUpdate;
   }
   DeleteDirTree(folder);
-  return 0;
-}
-
-int32_t ProcedureGamePatch::FetchPackage(const PatchStep& step, const std::string& folder,
-                                         const std::string& descriptionPath, int index, double* done) {
-  if (StopRequested()) return kCancelled;
-  PackageEntry entry;
-  PackageEntryStatus status = ReadPackageEntry(descriptionPath, index, &entry);
-  if (status == PackageEntryStatus::kAbsent) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,GetPrivateProfileString", kSource, 333);
-    return kDownPatchFile;
-  }
-  if (status == PackageEntryStatus::kTooFewFields) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,vTemp.size()", kSource, 341);
-    return kDownPatchFile;
-  }
-  if (!IsContainedRelativePath(entry.name)) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,unsafe package name %s", kSource, __LINE__, entry.name.c_str());
-    return kDownPatchFile;
-  }
-  std::string localPath = folder + "\\" + entry.name;
-  if (!HasMd5(localPath, entry.md5)) {
-    std::vector<std::string> urls;
-    for (const std::string& stepUrl : step.urls) urls.push_back(stepUrl + "\\" + entry.name);
-    if (!DownloadVerified(urls, localPath, entry.md5, kSource, 382, 394)) {
-      WriteLaunchLog("FILE =%s, Line =%d,PRO_GAME_PATCH_DOWNLOAD_ERROR  ", kSource, 398);
-      return kPatchFile;
-    }
-  }
-  *done += entry.size;
-  NotifyBytes(NM_GAME_PATCH_DOWNLOADED_SIZE, *done);
-  Notify(NM_GAME_PATCH_FILE_INDEX, 0, index + 1);
   return 0;
 }

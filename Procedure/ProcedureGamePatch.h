@@ -7,6 +7,7 @@
 
 #include "Procedure/ProcedureBase.h"
 #include "Procedure/ServerLayout.h"
+#include "common/notifications/ProcedureResults.h"
 
 class ProcedureGamePatch : public ProcedureBase {
  public:
@@ -30,7 +31,7 @@ class ProcedureGamePatch : public ProcedureBase {
   };
 
   using ProcedureBase::ProcedureBase;
-  int32_t GetId() override { return 3; }
+  int32_t GetId() override { return PROCEDURE_ID_GAME_PATCH; }
   void Init(platform::WindowHandle mainWindow, const std::string& configPath, platform::Event* stopEvent) override;
   int32_t Run() override;
   void SetUrl(std::string url) override { SetBaseUrl(0, url); }
@@ -43,10 +44,7 @@ class ProcedureGamePatch : public ProcedureBase {
   }
   bool ParseVersionNow();
   bool BuildChain();
-  int32_t CloseRunningClient();
   int32_t ApplyStep(const PatchStep& step);
-  int32_t FetchPackage(const PatchStep& step, const std::string& folder, const std::string& descriptionPath, int index,
-                       double* done);
 
   std::vector<PatchStep> m_chain;
   std::map<std::string, PatchStep> m_steps;

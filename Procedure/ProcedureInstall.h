@@ -32,7 +32,5 @@ class ProcedureInstall : public ProcedureBase {
   std::string m_strInstallRoot = "temp_game_install";
 
  private:
-  int32_t FetchPackage(int index, const std::string& version, const std::string& folder,
-                       const std::string& descriptionPath, double* done);
   BaseUrls m_bases[3];
 };

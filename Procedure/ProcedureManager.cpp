@@ -1,9 +1,10 @@
 #include "Procedure/ProcedureManager.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 
+#include "Procedure/ClientCloser.h"
+#include "Procedure/FetchPolicy.h"
 #include "Procedure/ProcedureGameInstall.h"
 #include "Procedure/ProcedureGamePatch.h"
 #include "Procedure/ProcedureGameRepair.h"
@@ -17,7 +18,6 @@
 #include "download/FormatSizeText.h"
 #include "common/base/FileHelpers.h"
 #include "common/base/LaunchLog.h"
-#include "common/base/ProcessHelpers.h"
 #include "common/base/TextHelpers.h"
 #include "common/notifications/Notifications.h"
 #include "common/notifications/ProcedureResults.h"
@@ -31,8 +31,6 @@ const char kSource[] = "Procedure\\ProcedureManager";
 const char kConfigPath[] = ".\\launcher.ini";
 const char kCommandWindowClass[] = "DOWNLOAD_CMD_WINDOW_CLASS";
 constexpr uint64_t kMinimumFreeBytes = 2147483648ULL;
-constexpr int kAttemptsPerPass = 3;
-constexpr int kPasses = 2;
 
 thread_local std::atomic<bool>* t_finishingFlag = nullptr;
 
@@ -44,20 +42,20 @@ ProcedureManager& ProcedureManager::Instance() {
 }
 
 ProcedureManager::ProcedureManager() {
-  m_procedures[PROCEDURE_ID_SELF_PATCH] = new ProcedureSelfPatch(this);
-  m_procedures[PROCEDURE_ID_GAME_REPAIR] = new ProcedureGameRepair(this);
-  m_procedures[PROCEDURE_ID_GAME_PATCH] = new ProcedureGamePatch(this);
-  auto* markedOnly = new ProcedureGameRepair(this);
+  m_procedures[PROCEDURE_ID_SELF_PATCH] = std::make_unique<ProcedureSelfPatch>(this);
+  m_procedures[PROCEDURE_ID_GAME_REPAIR] = std::make_unique<ProcedureGameRepair>(this);
+  m_procedures[PROCEDURE_ID_GAME_PATCH] = std::make_unique<ProcedureGamePatch>(this);
+  auto markedOnly = std::make_unique<ProcedureGameRepair>(this);
   markedOnly->SetMarkedOnly(true);
-  m_procedures[PROCEDURE_ID_GAME_REPAIR_MARKED] = markedOnly;
-  m_procedures[PROCEDURE_ID_GAME_INSTALL] = new ProcedureGameInstall(this);
+  m_procedures[PROCEDURE_ID_GAME_REPAIR_MARKED] = std::move(markedOnly);
+  m_procedures[PROCEDURE_ID_GAME_INSTALL] = std::make_unique<ProcedureGameInstall>(this);
 
   if (CurlGlobalAcquire()) {
-    m_pHttpDownloader = new CAutoDownload_Curl();
-    m_downloaders.push_back(m_pHttpDownloader);
+    m_downloaders.push_back(std::make_unique<CAutoDownload_Curl>());
+    m_pHttpDownloader = m_downloaders.back().get();
   }
   // The segmented downloader lives beside the HTTP one; every transfer goes through the latter.
-  m_downloaders.push_back(new CAutoDownload_DariZiv());
+  m_downloaders.push_back(std::make_unique<CAutoDownload_DariZiv>());
   m_diskSpaceQuery = [](const std::string& path, uint64_t* available) {
     platform::DiskSpace space;
     if (!platform::GetDiskSpace(path, &space)) return false;
@@ -87,15 +85,20 @@ ProcedureManager::~ProcedureManager() {
   }
   if (!allEnded) {
     WriteLaunchLog("FILE=%s,LINE=%d ,a worker still runs at exit", kSource, __LINE__);
+    // A deliberate leak: the detached worker may still be inside a procedure or the HTTP
+    // downloader, or look at the stop event, so these are let go of without being destroyed
+    // (and libcurl stays initialised).
+    for (auto& [id, procedure] : m_procedures) static_cast<void>(procedure.release());
+    for (auto& downloader : m_downloaders) static_cast<void>(downloader.release());
+    static_cast<void>(m_hStopEvent.release());
     return;
   }
-  for (auto& [id, procedure] : m_procedures) delete procedure;
   m_procedures.clear();
-  for (CAutoDownload* downloader : m_downloaders) {
-    if (downloader->GetKind() == DOWNLOAD_KIND_CURL) CurlGlobalRelease();
-    delete downloader;
-  }
+  // The HTTP downloader goes before the libcurl initialisation it relies on.
+  const bool heldCurl = m_pHttpDownloader != nullptr;
+  m_pHttpDownloader = nullptr;
   m_downloaders.clear();
+  if (heldCurl) CurlGlobalRelease();
 }
 
 void ProcedureManager::Init(platform::WindowHandle mainWindow) {
@@ -110,7 +113,7 @@ void ProcedureManager::Init(platform::WindowHandle mainWindow) {
 
 ProcedureBase* ProcedureManager::GetProcedure(int32_t id) {
   auto it = m_procedures.find(id);
-  return it == m_procedures.end() ? nullptr : it->second;
+  return it == m_procedures.end() ? nullptr : it->second.get();
 }
 
 bool ProcedureManager::WorkerBusy() {
@@ -131,34 +134,27 @@ bool ProcedureManager::WorkerAlive() {
 
 bool ProcedureManager::StartSelfPatch() {
   if (WorkerAlive()) return false;
-  return StartWorker(m_procedures[PROCEDURE_ID_SELF_PATCH]);
+  return StartWorker(m_procedures[PROCEDURE_ID_SELF_PATCH].get());
 }
 
 bool ProcedureManager::StartGamePatch(const std::string& url) {
   // Two working workers would share the one HTTP downloader: refuse while one still transfers.
   if (WorkerBusy()) return false;
   m_procedures[PROCEDURE_ID_GAME_PATCH]->SetUrl(url);
-  return StartWorker(m_procedures[PROCEDURE_ID_GAME_PATCH]);
+  return StartWorker(m_procedures[PROCEDURE_ID_GAME_PATCH].get());
 }
 
 bool ProcedureManager::StartGameInstall(const std::string& url) {
   if (WorkerBusy()) return false;
   m_procedures[PROCEDURE_ID_GAME_INSTALL]->SetUrl(url);
-  return StartWorker(m_procedures[PROCEDURE_ID_GAME_INSTALL]);
+  return StartWorker(m_procedures[PROCEDURE_ID_GAME_INSTALL].get());
 }
 
 bool ProcedureManager::StartGameRepair(const std::string& url) {
   if (WorkerBusy()) return false;
-  platform::ProcessId client = OpenProcessByName("Gearhollow.exe");
-  if (client) {
-    if (ShowMessageBox(kCloseClientQuestion, kPromptCaption, m_hMainWnd) != kBoxConfirm) return false;
-    if (!platform::TerminateProcess(client)) {
-      WriteLaunchLog("FILE=%s,LINE=%d ,TerminateProcess Error,  errorcode =%d  ", kSource, 813, errno);
-      return false;
-    }
-  }
+  if (!CloseRunningClient(m_hMainWnd, kSource, 813)) return false;
   m_procedures[PROCEDURE_ID_GAME_REPAIR]->SetUrl(url);
-  return StartWorker(m_procedures[PROCEDURE_ID_GAME_REPAIR]);
+  return StartWorker(m_procedures[PROCEDURE_ID_GAME_REPAIR].get());
 }
 
 bool ProcedureManager::StartWorker(ProcedureBase* procedure) {
@@ -224,8 +220,8 @@ bool ProcedureManager::DownloadFile(const std::string& url, const std::string& l
   std::snprintf(rand, sizeof rand, "?rand=%lu", static_cast<unsigned long>(platform::TickCount()));
   std::string requestUrl = ToForwardSlashes(url) + rand;
   std::string encodedUrl = UrlEncodeFileName(requestUrl);
-  for (int pass = 0; pass < kPasses; ++pass) {
-    for (int attempt = 0; attempt < kAttemptsPerPass; ++attempt) {
+  for (int pass = 0; pass < kTransferPasses; ++pass) {
+    for (int attempt = 0; attempt < kTransfersPerPass; ++attempt) {
       WriteLaunchLog("start file download: %s %s <-- %s ", m_bTransferLabelCurl ? "Curl" : "Ant", localPath.c_str(),
                      requestUrl.c_str());
       // Without libcurl's global initialisation there is no downloader: every attempt fails.

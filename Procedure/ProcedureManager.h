@@ -28,7 +28,7 @@ class ProcedureManager : public ProcedureHost {
   ProcedureManager();
   // The launcher's process ends without destroying its manager, so a running worker is never
   // waited for there; a manager destroyed otherwise (tests, tools) asks its workers to stop and
-  // waits a bounded time for them.
+  // waits a bounded time for them, then destroys the procedures and downloaders it owns.
   ~ProcedureManager() override;
   ProcedureManager(const ProcedureManager&) = delete;
   ProcedureManager& operator=(const ProcedureManager&) = delete;
@@ -48,8 +48,6 @@ class ProcedureManager : public ProcedureHost {
   // Answers the free space available to the caller on the disk of a path; tests replace it.
   using DiskSpaceQuery = std::function<bool(const std::string& path, uint64_t* available)>;
   void SetDiskSpaceQuery(DiskSpaceQuery query) { m_diskSpaceQuery = std::move(query); }
-  // How long the teardown waits for running workers after signalling the stop event.
-  void SetTeardownWait(uint32_t milliseconds) { m_teardownWaitMs = milliseconds; }
 
   ProcedureBase* GetProcedure(int32_t id);
   CAutoDownload* HttpDownloader() { return m_pHttpDownloader; }
@@ -76,14 +74,15 @@ class ProcedureManager : public ProcedureHost {
   platform::WindowHandle m_hMainWnd = 0;
   platform::WindowHandle m_hCommandWnd = 0;
   std::unique_ptr<platform::Event> m_hStopEvent;
-  std::map<int32_t, ProcedureBase*> m_procedures;
-  std::vector<CAutoDownload*> m_downloaders;
-  CAutoDownload* m_pHttpDownloader = nullptr;
+  std::map<int32_t, std::unique_ptr<ProcedureBase>> m_procedures;
+  std::vector<std::unique_ptr<CAutoDownload>> m_downloaders;
+  CAutoDownload* m_pHttpDownloader = nullptr;  // one of m_downloaders; null without libcurl
   bool m_bTransferLabelCurl = true;
   uint32_t m_lastSpeedTick = 0;
   std::mutex m_workersMutex;
   std::vector<std::shared_ptr<Worker>> m_workers;  // the last one is the current worker
   DiskSpaceQuery m_diskSpaceQuery;
+  // How long the teardown waits for running workers after signalling the stop event.
   uint32_t m_teardownWaitMs = 10000;
   std::atomic<int32_t> m_lastResult{-1};
 };

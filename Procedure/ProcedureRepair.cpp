@@ -40,10 +40,12 @@ int32_t ProcedureRepair::Run() {
   WriteLaunchLog("start repair!");
   m_nReplaced = 0;
   MakeDirsForPath(m_strLocalVersionPath, true);
-  if (!DownloadFromAny(VersionFileUrls(m_bases), m_strLocalVersionPath)) return kDownVersion;
+  if (!Fetch(FetchRequest(VersionFileUrls(m_bases), m_strLocalVersionPath))) return kDownVersion;
   std::string version;
   if (!ReadVersionFile(m_strLocalVersionPath, &version)) return kReadVersion;
-  if (!DownloadFromAny(FolderFileUrls(m_bases, version + "\\" + kListName), m_strLocalListPath)) return kDownGameInfo;
+  if (!Fetch(FetchRequest(FolderFileUrls(m_bases, version + "\\" + kListName), m_strLocalListPath))) {
+    return kDownGameInfo;
+  }
   if (!LoadLists()) return kCmpGameInfo;
   if (!MakeDirsForPath(m_strDownloadFolder, false)) return kCreateDir;
 
@@ -113,8 +115,12 @@ int32_t ProcedureRepair::RepairEntry(const RepairFileInfo& entry, int index) {
   std::string name = sep == std::string::npos ? entry.m_strPath : entry.m_strPath.substr(sep + 1);
   std::string downloadPath = m_strDownloadFolder + "\\" + name;
   Notify(NM_REPAIR_FILE_STEP, 2, index);
-  bool fetched = DownloadVerified(FolderFileUrls(m_bases, m_strListVersion + "\\" + entry.m_strPath), downloadPath, entry.m_strMd5, kSource, 0, 185);
-  if (!fetched) return kDownFile;
+  FetchLabels labels(kSource);
+  labels.md5Mismatch = 185;
+  if (!Fetch(FetchRequest(FolderFileUrls(m_bases, m_strListVersion + "\\" + entry.m_strPath), downloadPath,
+                          entry.m_strMd5, labels))) {
+    return kDownFile;
+  }
 
   MakeDirsForPath(localPath, true);
   Notify(NM_REPAIR_FILE_STEP, 3, index);

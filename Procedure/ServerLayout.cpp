@@ -18,12 +18,11 @@ BaseUrls ComposeBaseUrls(const std::string& base, const char* versionSuffix, con
 }
 
 bool ReadVersionFile(const std::string& path, std::string* version) {
-  FILE* file = platform::OpenFile(path, "rb");
+  platform::FileHandle file = platform::OpenFile(path, "rb");
   if (!file) return false;
   char buffer[64];
   std::memset(buffer, 0, sizeof buffer);
-  size_t read = std::fread(buffer, 1, sizeof buffer, file);
-  std::fclose(file);
+  const size_t read = std::fread(buffer, 1, sizeof buffer, file.get());
   if (read == sizeof buffer) return false;
   std::string text(buffer);  // up to the first zero byte
   RemoveBlanks(text);

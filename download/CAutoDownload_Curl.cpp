@@ -7,6 +7,7 @@
 #include "common/base/FileHelpers.h"
 #include "common/base/LaunchLog.h"
 #include "platform/clock.h"
+#include "platform/durable_file.h"
 #include "platform/files.h"
 
 namespace {
@@ -60,18 +61,22 @@ bool CAutoDownload_Curl::Start(const char* url, const char* localPath, platform:
   m_binding->notifyWindow = notifyWindow;
   m_binding->messageId = messageId;
   m_strTempFile = TempFileNameFor(localPath);
-  m_pTempFile = platform::OpenFile(m_strTempFile, "wb");
+  m_hTempFile = platform::OpenFile(m_strTempFile, "wb");
 
-  bool ok = m_pTempFile != nullptr;
-  ok = ok && curl_easy_setopt(curl, CURLOPT_WRITEDATA, m_pTempFile) == CURLE_OK;
+  bool ok = static_cast<bool>(m_hTempFile);
+  ok = ok && curl_easy_setopt(curl, CURLOPT_WRITEDATA, m_hTempFile.get()) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CAutoDownload_Curl::WriteBlock) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_URL, url) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CAutoDownload_Curl::ProgressFunction) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this) == CURLE_OK;
-  ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 30L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
+  ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedTime) == CURLE_OK;
+  ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedLimit) == CURLE_OK;
+  if (m_limits.connectTimeout > 0) {
+    ok = ok && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, m_limits.connectTimeout) == CURLE_OK;
+  }
+  if (m_limits.timeout > 0) ok = ok && curl_easy_setopt(curl, CURLOPT_TIMEOUT, m_limits.timeout) == CURLE_OK;
   if (!ok) {
     CloseTransfer();
     ChangeState(DOWNLOAD_STATE_START_FAILED);
@@ -126,10 +131,10 @@ void CAutoDownload_Curl::Run() {
 }
 
 bool CAutoDownload_Curl::PlaceTempFile(int* error) {
-  // Renaming over the destination gives the same file as copying it there and deleting the
-  // temporary file, without writing the body a second time. A destination on another file
-  // system (or anything else rename refuses) takes the copy.
-  if (platform::MoveFile(m_strTempFile, m_binding->localPath, true)) return true;
+  // Moving the body over the destination gives the same file as copying it there and deleting
+  // the temporary file, without writing the body a second time. A destination on another file
+  // system (or a read-only one, whose attribute the copy clears) takes the copy.
+  if (platform::MoveFileIntoPlace(m_strTempFile, m_binding->localPath)) return true;
   bool copied = CopyFileOver(m_strTempFile, m_binding->localPath);
   *error = platform::LastError();
   platform::DeleteFile(m_strTempFile);
@@ -185,8 +190,7 @@ void CAutoDownload_Curl::TakeSample(int64_t total, int64_t received) {
 }
 
 void CAutoDownload_Curl::CloseTransfer() {
-  if (m_pTempFile) std::fclose(m_pTempFile);
-  m_pTempFile = nullptr;
+  m_hTempFile.Close();
   if (m_hCurl) curl_easy_cleanup(Handle(m_hCurl));
   m_hCurl = nullptr;
 }

@@ -1,7 +1,7 @@
 // The HTTP downloader over libcurl's easy interface. A download runs to completion on the
 // thread that calls Run. The body is staged in "temp_d/~Rv.temp.<name>" (relative to the
 // current directory, whose "temp_d" folder the caller creates), checked against the length the
-// server announced and then copied over the destination.
+// server announced and then moved (or, on another file system, copied) over the destination.
 //
 // libcurl's global initialisation is held by the owner of the downloader (CurlGlobal.h).
 #pragma once
@@ -12,11 +12,25 @@
 #include <string>
 
 #include "download/CAutoDownload.h"
+#include "platform/file_handle.h"
+
+// When libcurl gives a transfer up: below lowSpeedLimit bytes per second for lowSpeedTime
+// seconds (a stalled server), or after the time-outs in seconds, where 0 leaves libcurl's own.
+struct CurlTransferLimits {
+  long lowSpeedLimit = 1;
+  long lowSpeedTime = 30;
+  long connectTimeout = 0;
+  long timeout = 0;
+};
 
 class CAutoDownload_Curl : public CAutoDownload {
  public:
   CAutoDownload_Curl();
   ~CAutoDownload_Curl() override;
+
+  // For the transfers started afterwards.
+  void SetTransferLimits(const CurlTransferLimits& limits) { m_limits = limits; }
+  const CurlTransferLimits& TransferLimits() const { return m_limits; }
 
   int GetKind() override { return DOWNLOAD_KIND_CURL; }
   uint32_t GetState() override;
@@ -31,7 +45,6 @@ class CAutoDownload_Curl : public CAutoDownload {
 
   // "temp_d/~Rv.temp." and the destination's file name without its folder and last extension.
   static std::string TempFileNameFor(const std::string& localPath);
-  const std::string& TempFileName() const { return m_strTempFile; }
 
  private:
   static size_t WriteBlock(char* data, size_t size, size_t count, void* stream);
@@ -45,8 +58,9 @@ class CAutoDownload_Curl : public CAutoDownload {
   bool PlaceTempFile(int* error);
   void EndRun(uint32_t finalState);
 
+  CurlTransferLimits m_limits;
   std::string m_strTempFile;
-  FILE* m_pTempFile = nullptr;
+  platform::FileHandle m_hTempFile;
   void* m_hCurl = nullptr;  // CURL*
   std::atomic<bool> m_bInRun{false};
 

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "common/controls/Bitmaps.h"
 #include "common/controls/QtMessagePump.h"
 #include "common/telemetry/EventReport.h"
 #include "installer/AttributionTag.h"
@@ -22,7 +21,6 @@ constexpr uint32_t kPendingReportWaitMs = 5000;
 }  // namespace
 
 void CQMDownloadApp::Run() {
-  SelectBitmapSet(BitmapSet::Installer);
   QtMessagePump::Install();
   RegisterCarriedResources();
 

@@ -11,7 +11,7 @@
 #include "installer/InstallerWindow.h"
 #include "installer/LauncherStart.h"
 #include "installer/Shortcut.h"
-#include "platform/files.h"
+#include "platform/durable_file.h"
 #include "platform/folders.h"
 
 const char* const kShortcutName = "\xCC\xFA\xD4\xAD";  // "铁原" in code page 936
@@ -58,14 +58,14 @@ bool ExtractCarriedFile(const InstallSteps& steps, const std::string& fullPath, 
     steps.report(kEventInstallFail, kFailFindResource);
     return false;
   }
-  FILE* file = platform::OpenFile(fullPath, "wb");
-  if (!file) {
+  platform::FilePlacement file;
+  if (!file.Begin(fullPath)) {
     steps.report(kEventInstallFail, kFailReadResource);
     return false;
   }
   // A short write (a full disk) fails the step like a file that cannot be created.
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  written = std::fclose(file) == 0 && written;
+  const bool written =
+      std::fwrite(bytes.data(), 1, bytes.size(), file.File()) == bytes.size() && file.Finish();
   if (!written) {
     steps.report(kEventInstallFail, kFailReadResource);
     return false;

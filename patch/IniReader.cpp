@@ -22,13 +22,14 @@ int IniReader::Fail(int code, const std::string& text) {
 int IniReader::Load(const std::string& path) {
   Clear();
   m_strPath = path;
-  FILE* f = platform::OpenFile(path, "rb");
-  if (!f) return Fail(kOpenFailed, "open" + path + " file failed");
   std::string content;
-  char chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) content.append(chunk, n);
-  std::fclose(f);
+  {
+    platform::FileHandle f = platform::OpenFile(path, "rb");
+    if (!f) return Fail(kOpenFailed, "open" + path + " file failed");
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) content.append(chunk, n);
+  }
 
   m_sections.push_back(Section());
   std::string pendingComment;

@@ -95,14 +95,13 @@ size_t LzmaOutputBufferSize() { return OutputBuffer().size(); }
 
 bool CheckIsLzma(const std::string& path) {
   WriteLaunchLog("Start CheckIsLzma");
-  FILE* file = platform::OpenFile(path, "rb");
+  platform::FileHandle file = platform::OpenFile(path, "rb");
   if (!file) {
     WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, CheckIsLzma error  Path =%s", kSource, __LINE__, path.c_str());
     return false;
   }
   uint8_t header[kHeaderSize];
-  size_t n = std::fread(header, 1, sizeof header, file);
-  std::fclose(file);
+  const size_t n = std::fread(header, 1, sizeof header, file.get());
   if (n < sizeof header) {
     WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, file read error  Path =%s", kSource, __LINE__, path.c_str());
     return false;
@@ -122,25 +121,19 @@ bool DoUnLzma(const std::string& relativePath) {
 
   int64_t total = platform::FileSize(source);
   if (total < 0) return false;
-  FILE* in = platform::OpenFile(source, "rb");
+  platform::FileHandle in = platform::OpenFile(source, "rb");
   if (!in) return false;
-  if (!MakeDirsForPath(temporary, true)) {
-    std::fclose(in);
-    return false;
-  }
-  FILE* out = platform::OpenFile(temporary, "wb");
-  if (!out) {
-    std::fclose(in);
-    return false;
-  }
+  if (!MakeDirsForPath(temporary, true)) return false;
+  platform::FileHandle out = platform::OpenFile(temporary, "wb");
+  if (!out) return false;
 
   bool ok = true;
   std::vector<uint8_t> block;
   int64_t offset = 0;
   while (ok && offset != total) {
     uint8_t header[kHeaderSize];
-    ok = fseeko(in, offset, SEEK_SET) == 0 && std::fread(header, 1, sizeof header, in) == sizeof header &&
-         std::memcmp(header, "LZMA", 4) == 0;
+    ok = fseeko(in.get(), offset, SEEK_SET) == 0 &&
+         std::fread(header, 1, sizeof header, in.get()) == sizeof header && std::memcmp(header, "LZMA", 4) == 0;
     if (!ok) break;
     const uint32_t unpacked = ReadLe32(header + 4);
     const uint32_t blockSize = ReadLe32(header + 8);
@@ -157,17 +150,17 @@ bool DoUnLzma(const std::string& relativePath) {
     }
     std::memcpy(block.data(), header, sizeof header);
     const size_t rest = blockSize - sizeof header;
-    ok = std::fread(block.data() + sizeof header, 1, rest, in) == rest;
+    ok = std::fread(block.data() + sizeof header, 1, rest, in.get()) == rest;
     if (!ok) break;
     std::vector<uint8_t>& buffer = OutputBuffer();
     int64_t decoded = DecodeBlock(block.data() + kHeaderSize, block.data() + kBlockDataOffset,
                                   blockSize - kBlockDataOffset, buffer, unpacked);
-    ok = decoded >= 0 && std::fwrite(buffer.data(), 1, static_cast<size_t>(decoded), out) ==
+    ok = decoded >= 0 && std::fwrite(buffer.data(), 1, static_cast<size_t>(decoded), out.get()) ==
                              static_cast<size_t>(decoded);
     offset += blockSize;
   }
-  std::fclose(in);
-  ok = (std::fclose(out) == 0) && ok;
+  in.Close();
+  ok = out.Close() && ok;
   if (!ok) return false;
   // The unpacked file takes the container's place; moving it spares a second copy of its bytes.
   if (!platform::DeleteFile(source)) return false;

@@ -59,14 +59,11 @@ bool WriteLzmaContainer(const std::string& source, const std::string& destinatio
   if (options.blockSize == 0 || options.blockSize > (1u << 30)) return false;
   int64_t remaining = platform::FileSize(source);
   if (remaining < 0) return false;
-  FILE* in = platform::OpenFile(source, "rb");
+  platform::FileHandle in = platform::OpenFile(source, "rb");
   if (!in) return false;
   MakeDirsForPath(destination, true);
-  FILE* out = platform::OpenFile(destination, "wb");
-  if (!out) {
-    std::fclose(in);
-    return false;
-  }
+  platform::FileHandle out = platform::OpenFile(destination, "wb");
+  if (!out) return false;
   std::vector<uint8_t> plain;
   std::vector<uint8_t> packed;
   bool ok = true;
@@ -75,13 +72,12 @@ bool WriteLzmaContainer(const std::string& source, const std::string& destinatio
     const uint32_t size =
         remaining < static_cast<int64_t>(options.blockSize) ? static_cast<uint32_t>(remaining) : options.blockSize;
     plain.resize(size);
-    ok = std::fread(plain.data(), 1, size, in) == size && EncodeBlock(plain.data(), size, options, &packed) &&
+    ok = std::fread(plain.data(), 1, size, in.get()) == size && EncodeBlock(plain.data(), size, options, &packed) &&
          !(first && options.abandonIncompressible && packed.size() >= size) &&
-         std::fwrite(packed.data(), 1, packed.size(), out) == packed.size();
+         std::fwrite(packed.data(), 1, packed.size(), out.get()) == packed.size();
     first = false;
     remaining -= size;
   }
-  std::fclose(in);
-  ok = (std::fclose(out) == 0) && ok;
+  ok = out.Close() && ok;
   return ok;
 }

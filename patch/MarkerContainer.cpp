@@ -37,36 +37,24 @@ bool CopyWithoutMarkers(const std::string& source, const std::string& destinatio
   *isDelta = false;
   int64_t remaining = platform::FileSize(source);
   if (remaining < 0) return false;
-  FILE* in = platform::OpenFile(source, "rb");
+  platform::FileHandle in = platform::OpenFile(source, "rb");
   if (!in) return false;
-  if (!MakeDirsForPath(destination, true)) {
-    std::fclose(in);
-    return false;
-  }
+  if (!MakeDirsForPath(destination, true)) return false;
   // The destination may be another name of the source (an earlier link): truncating it in place
   // would destroy the source, so it goes first.
   if (platform::PathExists(destination)) platform::DeleteFile(destination);
   // Nothing to remove: the destination becomes a second name of the source instead of a copy.
-  const bool markers = HasMarkers(in, remaining);
-  if (!markers && platform::CreateHardLink(source, destination)) {
-    std::fclose(in);
-    return true;
-  }
-  if (fseeko(in, 0, SEEK_SET) != 0) {
-    std::fclose(in);
-    return false;
-  }
-  FILE* out = platform::OpenFile(destination, "wb");
-  if (!out) {
-    std::fclose(in);
-    return false;
-  }
+  const bool markers = HasMarkers(in.get(), remaining);
+  if (!markers && platform::CreateHardLink(source, destination)) return true;
+  if (fseeko(in.get(), 0, SEEK_SET) != 0) return false;
+  platform::FileHandle out = platform::OpenFile(destination, "wb");
+  if (!out) return false;
   std::vector<char> buffer(remaining < static_cast<int64_t>(kPieceSize) ? static_cast<size_t>(remaining)
                                                                         : kPieceSize);
   bool ok = true;
   while (ok && remaining > 0) {
     const size_t piece = remaining < static_cast<int64_t>(kPieceSize) ? static_cast<size_t>(remaining) : kPieceSize;
-    ok = std::fread(buffer.data(), 1, piece, in) == piece;
+    ok = std::fread(buffer.data(), 1, piece, in.get()) == piece;
     if (!ok) break;
     size_t start = 0;
     if (StartsWithMarker(buffer.data() + start, piece - start, "RVCP")) start += kMarkerSize;
@@ -76,10 +64,9 @@ bool CopyWithoutMarkers(const std::string& source, const std::string& destinatio
     }
     if (StartsWithMarker(buffer.data() + start, piece - start, "RVRS")) start += kMarkerSize;
     const size_t length = piece - start;
-    ok = std::fwrite(buffer.data() + start, 1, length, out) == length;
+    ok = std::fwrite(buffer.data() + start, 1, length, out.get()) == length;
     remaining -= static_cast<int64_t>(piece);
   }
-  std::fclose(in);
-  ok = (std::fclose(out) == 0) && ok;
+  ok = out.Close() && ok;
   return ok;
 }

@@ -13,6 +13,7 @@
 #include "patch/RvPatcher_xdelta.h"
 #include "patch/RvVersionRepairInfo.h"
 #include "patch/ZipPackageWriter.h"
+#include "platform/durable_file.h"
 #include "platform/files.h"
 
 namespace {
@@ -94,9 +95,7 @@ bool WritePackage(const PlannedPackage& package, const std::string& path, std::s
 }
 
 bool WriteText(const std::string& path, const std::string& bytes, std::string* error) {
-  FILE* file = platform::OpenFile(path, "wb");
-  bool ok = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (file) ok = (std::fclose(file) == 0) && ok;
+  const bool ok = platform::PlaceFile(path, bytes.data(), bytes.size());
   if (!ok) *error = "cannot write " + path;
   return ok;
 }

@@ -31,7 +31,7 @@ bool NeedsGuard(FILE* in, int64_t at, bool fileStart) {
 // Walks the pieces of the shipped file; out == nullptr only counts the guards.
 int GuardPass(const std::string& file, FILE* out) {
   int64_t size = platform::FileSize(file);
-  FILE* in = size < 0 ? nullptr : platform::OpenFile(file, "rb");
+  platform::FileHandle in = size < 0 ? platform::FileHandle() : platform::OpenFile(file, "rb");
   if (!in) return -1;
   std::vector<char> buffer(out ? static_cast<size_t>(kPieceSize) : 0);
   int guards = 0;
@@ -39,20 +39,19 @@ int GuardPass(const std::string& file, FILE* out) {
   bool ok = true;
   while (ok && position < size) {
     int64_t room = kPieceSize;
-    if (NeedsGuard(in, position, position == 0)) {
+    if (NeedsGuard(in.get(), position, position == 0)) {
       ++guards;
       room -= sizeof kGuard;
       if (out) ok = std::fwrite(kGuard, 1, sizeof kGuard, out) == sizeof kGuard;
     }
     const int64_t take = size - position < room ? size - position : room;
     if (out && ok) {
-      ok = fseeko(in, position, SEEK_SET) == 0 &&
-           std::fread(buffer.data(), 1, static_cast<size_t>(take), in) == static_cast<size_t>(take) &&
+      ok = fseeko(in.get(), position, SEEK_SET) == 0 &&
+           std::fread(buffer.data(), 1, static_cast<size_t>(take), in.get()) == static_cast<size_t>(take) &&
            std::fwrite(buffer.data(), 1, static_cast<size_t>(take), out) == static_cast<size_t>(take);
     }
     position += take;
   }
-  std::fclose(in);
   return ok ? guards : -1;
 }
 
@@ -60,22 +59,22 @@ int GuardPass(const std::string& file, FILE* out) {
 // comes out of the engine unchanged.
 bool DeltaIsSafe(const std::string& container) {
   int64_t size = platform::FileSize(container);
-  FILE* in = size < 0 ? nullptr : platform::OpenFile(container, "rb");
+  platform::FileHandle in = size < 0 ? platform::FileHandle() : platform::OpenFile(container, "rb");
   if (!in) return false;
   bool safe = true;
-  for (int64_t at = kPieceSize; safe && at < size; at += kPieceSize) safe = !NeedsGuard(in, at, false);
-  std::fclose(in);
+  for (int64_t at = kPieceSize; safe && at < size; at += kPieceSize) safe = !NeedsGuard(in.get(), at, false);
   return safe;
 }
 
 }  // namespace
 
 bool LooksCompressible(const std::string& file) {
-  FILE* in = platform::OpenFile(file, "rb");
-  if (!in) return false;
   std::vector<unsigned char> sample(1 << 20);
-  sample.resize(std::fread(sample.data(), 1, sample.size(), in));
-  std::fclose(in);
+  {
+    platform::FileHandle in = platform::OpenFile(file, "rb");
+    if (!in) return false;
+    sample.resize(std::fread(sample.data(), 1, sample.size(), in.get()));
+  }
   if (sample.empty()) return false;
   uLongf packedSize = compressBound(static_cast<uLong>(sample.size()));
   std::vector<unsigned char> packed(packedSize);
@@ -88,10 +87,10 @@ int CountGuardMarkers(const std::string& file) { return GuardPass(file, nullptr)
 
 bool WriteGuardedCopy(const std::string& file, const std::string& destination) {
   MakeDirsForPath(destination, true);
-  FILE* out = platform::OpenFile(destination, "wb");
+  platform::FileHandle out = platform::OpenFile(destination, "wb");
   if (!out) return false;
-  bool ok = GuardPass(file, out) >= 0;
-  ok = (std::fclose(out) == 0) && ok;
+  bool ok = GuardPass(file, out.get()) >= 0;
+  ok = out.Close() && ok;
   return ok;
 }
 

@@ -1,5 +1,7 @@
 #include "patch/RvPatchUser.h"
 
+#include <utility>
+
 #include "common/base/MessageBoxHook.h"
 #include "common/base/FileHelpers.h"
 #include "common/base/LaunchLog.h"
@@ -160,17 +162,17 @@ int RvPatchUser::UpdatePatchFile() {
 
   WriteLaunchLog("Start Update");
   Notify(NM_PATCH_ANALYSE, 0, 0);
+  // Every described path is checked once, here, before anything reaches the client directory;
+  // the install step uses the places found.
+  std::vector<std::pair<const PatchFileInfo*, FilePlaces>> described;
   for (const PatchPackageInfo& package : m_packages) {
     for (const PatchFileInfo& file : package.m_files) {
       if (!IsCountedKind(file.m_nKind)) continue;
-      // Every described path is checked before anything reaches the client directory.
-      if (!IsContainedRelativePath(file.m_strPath)) {
-        WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, path outside the client folder  Path =%s", kSource, __LINE__,
-                       file.m_strPath.c_str());
-        return CP_USER_PREPARE_FAILED;
-      }
-      if (file.m_nKind == kPatchFileNew && !AnalysisFileNew(file)) return CP_USER_PREPARE_FAILED;
-      if (file.m_nKind == kPatchFileUpdate && !AnalysisFileUpdate(file)) return CP_USER_PREPARE_FAILED;
+      FilePlaces at;
+      if (!PlacesOf(file, &at)) return CP_USER_PREPARE_FAILED;
+      if (file.m_nKind == kPatchFileNew && !PrepareNewFile(file, at)) return CP_USER_PREPARE_FAILED;
+      if (file.m_nKind == kPatchFileUpdate && !PrepareChangedFile(file, at)) return CP_USER_PREPARE_FAILED;
+      described.emplace_back(&file, at);
       Notify(NM_PATCH_FILE_INDEX, 0, ++position);
     }
   }
@@ -180,13 +182,10 @@ int RvPatchUser::UpdatePatchFile() {
   Notify(NM_PATCH_FILE_TOTAL, 0, reinterpret_cast<platform::LParam>(&files));
   Notify(NM_PATCH_COPY, 0, 0);
   position = 0;
-  for (const PatchPackageInfo& package : m_packages) {
-    for (const PatchFileInfo& file : package.m_files) {
-      if (!IsCountedKind(file.m_nKind)) continue;
-      int installed = InstallFile(file);
-      if (installed != CP_USER_SUCCESS) return installed;
-      Notify(NM_PATCH_FILE_INDEX, 0, ++position);
-    }
+  for (const auto& [file, at] : described) {
+    int installed = InstallFile(*file, at);
+    if (installed != CP_USER_SUCCESS) return installed;
+    Notify(NM_PATCH_FILE_INDEX, 0, ++position);
   }
 
   Notify(NM_PATCH_CLEANUP, 1, 0);
@@ -199,67 +198,83 @@ int RvPatchUser::UpdatePatchFile() {
   return CP_USER_SUCCESS;
 }
 
-int RvPatchUser::InstallFile(const PatchFileInfo& file) {
-  if (!IsContainedRelativePath(file.m_strPath)) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, path outside the client folder  Path =%s", kSource, __LINE__,
-                   file.m_strPath.c_str());
-    return CP_USER_MISSING;
-  }
-  const std::string installed = m_strClientDir + "\\" + file.m_strPath;
+int RvPatchUser::InstallFile(const PatchFileInfo& file, const FilePlaces& at) {
   if (file.m_nKind == kPatchFileDelete) {
-    if (!platform::DeleteFile(installed)) {
+    if (!platform::DeleteFile(at.installed)) {
       WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error,DeleteFile error  Path =%s", kSource, __LINE__,
-                     installed.c_str());
+                     at.installed.c_str());
       return CP_USER_MISSING;
     }
     return CP_USER_SUCCESS;
   }
-  if (file.m_nKind == kPatchFileNew && FileExists(installed)) platform::DeleteFile(installed);
-  if (!MakeDirsForPath(installed, true)) {
+  if (file.m_nKind == kPatchFileNew && FileExists(at.installed)) platform::DeleteFile(at.installed);
+  if (!MakeDirsForPath(at.installed, true)) {
     WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error,CreateFileDir error  Path =%s", kSource, __LINE__,
-                   installed.c_str());
+                   at.installed.c_str());
     return CP_USER_MISSING;
   }
-  if (file.m_nKind == kPatchFileUpdate && !platform::DeleteFile(installed)) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error,DeleteFile error  Path =%s", kSource, __LINE__, installed.c_str());
+  if (file.m_nKind == kPatchFileUpdate && !platform::DeleteFile(at.installed)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error,DeleteFile error  Path =%s", kSource, __LINE__,
+                   at.installed.c_str());
     return CP_USER_MISSING;
   }
-  // A new file was prepared in the working folder, an updated one in the unpack folder.
-  const std::string prepared =
-      (file.m_nKind == kPatchFileNew ? std::string(kWorkDir) : std::string(kUnzipDir)) + file.m_strPath;
-  if (!CopyFileOver(prepared, installed)) {
+  // A new file was prepared in the working folder, a changed one in the unpack folder.
+  const std::string& prepared = file.m_nKind == kPatchFileNew ? at.prepared : at.unpacked;
+  if (!CopyFileOver(prepared, at.installed)) {
     WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error,MoveFile error  Path =%s", kSource, __LINE__, prepared.c_str());
     return CP_USER_COPY_FAILED;
   }
   return CP_USER_SUCCESS;
 }
 
-bool RvPatchUser::AnalysisFileNew(const PatchFileInfo& file) {
-  WriteLaunchLog("Start AnalysisFileNew");
+bool RvPatchUser::PlacesOf(const PatchFileInfo& file, FilePlaces* places) {
   const std::string& p = file.m_strPath;
   if (!IsContainedRelativePath(p)) {
     WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, path outside the client folder  Path =%s", kSource, __LINE__,
                    p.c_str());
     return false;
   }
-  const std::string unpacked = kUnzipDir + p;
-  const std::string prepared = kWorkDir + p;
-  if (!FileExists(unpacked)) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, FileExist error  Path =%s", kSource, __LINE__, unpacked.c_str());
+  places->unpacked = kUnzipDir + p;
+  places->prepared = kWorkDir + p;
+  places->installed = m_strClientDir + "\\" + p;
+  return true;
+}
+
+bool RvPatchUser::AnalysisFileNew(const PatchFileInfo& file) {
+  FilePlaces at;
+  return PlacesOf(file, &at) && PrepareNewFile(file, at);
+}
+
+bool RvPatchUser::AnalysisFileUpdate(const PatchFileInfo& file) {
+  FilePlaces at;
+  return PlacesOf(file, &at) && PrepareChangedFile(file, at);
+}
+
+bool RvPatchUser::PrepareFromPackage(const PatchFileInfo& file, const FilePlaces& at) {
+  if (!FileExists(at.unpacked)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, FileExist error  Path =%s", kSource, __LINE__,
+                   at.unpacked.c_str());
     return false;
   }
-  if (CheckIsLzma(unpacked) && !DoUnLzma(p)) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, DoUnLzma error  Path =%s", kSource, __LINE__, p.c_str());
+  if (CheckIsLzma(at.unpacked) && !DoUnLzma(file.m_strPath)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, DoUnLzma error  Path =%s", kSource, __LINE__,
+                   file.m_strPath.c_str());
     return false;
   }
-  if (!DoAnalysisFile(unpacked, prepared)) {
+  if (!DoAnalysisFile(at.unpacked, at.prepared)) {
     WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, DoAnalysisFile error  Path =%s", kSource, __LINE__,
-                   unpacked.c_str());
+                   at.unpacked.c_str());
     return false;
   }
+  return true;
+}
+
+bool RvPatchUser::PrepareNewFile(const PatchFileInfo& file, const FilePlaces& at) {
+  WriteLaunchLog("Start AnalysisFileNew");
+  if (!PrepareFromPackage(file, at)) return false;
   std::string md5;
-  if (!FileMd5(prepared, &md5)) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, CCT_MD5 error  Path =%s", kSource, __LINE__, prepared.c_str());
+  if (!FileMd5(at.prepared, &md5)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, CCT_MD5 error  Path =%s", kSource, __LINE__, at.prepared.c_str());
     return false;
   }
   if (md5 != file.m_md5Check) {
@@ -269,68 +284,50 @@ bool RvPatchUser::AnalysisFileNew(const PatchFileInfo& file) {
   return true;
 }
 
-bool RvPatchUser::AnalysisFileUpdate(const PatchFileInfo& file) {
+bool RvPatchUser::PrepareChangedFile(const PatchFileInfo& file, const FilePlaces& at) {
   WriteLaunchLog("Start AnalysisFileUpdate");
-  const std::string& p = file.m_strPath;
-  if (!IsContainedRelativePath(p)) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, path outside the client folder  Path =%s", kSource, __LINE__,
-                   p.c_str());
-    return false;
-  }
-  const std::string unpacked = kUnzipDir + p;
-  const std::string prepared = kWorkDir + p;
-  const std::string installed = m_strClientDir + "\\" + p;
-  MakeDirsForPath(unpacked, true);
-  if (!FileExists(unpacked)) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, FileExist error  Path =%s", kSource, __LINE__, unpacked.c_str());
-    return false;
-  }
-  if (CheckIsLzma(unpacked) && !DoUnLzma(p)) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, DoUnLzma error  Path =%s", kSource, __LINE__, p.c_str());
-    return false;
-  }
-  if (!DoAnalysisFile(unpacked, prepared)) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, DoAnalysisFile error  Path =%s", kSource, __LINE__,
-                   unpacked.c_str());
-    return false;
-  }
+  MakeDirsForPath(at.unpacked, true);
+  if (!PrepareFromPackage(file, at)) return false;
   std::string md5;
   if (m_bUserXdel) {
     WriteLaunchLog("start m_bUserXdel");
-    if (!FileMd5(installed, &md5)) {
-      WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, CCT_MD5 error  Path =%s", kSource, __LINE__, prepared.c_str());
+    if (!FileMd5(at.installed, &md5)) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, CCT_MD5 error  Path =%s", kSource, __LINE__,
+                     at.prepared.c_str());
       return false;
     }
     if (md5 != file.m_md5Source) {
-      WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, mate md5 error file=%s", kSource, __LINE__, p.c_str());
+      WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, mate md5 error file=%s", kSource, __LINE__,
+                     file.m_strPath.c_str());
       return false;
     }
-    if (RvPatcher_xdelta::Instance()->ApplyDelta(installed, prepared, unpacked) != 0) {
+    if (RvPatcher_xdelta::Instance()->ApplyDelta(at.installed, at.prepared, at.unpacked) != 0) {
       WriteLaunchLog("FILE=%s,LINE=%d ,CPT_XDELTA Error, mate md5 error SrcDir =%s,DifDir =%s,DstDir =%s", kSource,
-                     __LINE__, installed.c_str(), prepared.c_str(), unpacked.c_str());
+                     __LINE__, at.installed.c_str(), at.prepared.c_str(), at.unpacked.c_str());
       // A missing tool is the player's to fix: the window says which one and how to get it.
       if (RvPatcher_xdelta::FindTool().empty()) ShowMessageBox(kDeltaToolMissingMessage, kPromptCaption, m_hWnd);
       return false;
     }
   } else {
-    if (!platform::DeleteFile(unpacked)) {
+    if (!platform::DeleteFile(at.unpacked)) {
       WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, DeleteFile error  Path =%s", kSource, __LINE__,
-                     unpacked.c_str());
+                     at.unpacked.c_str());
       return false;
     }
     // The prepared copy is not needed where it is: moving it spares copying the whole file.
-    if (!platform::MoveFile(prepared, unpacked, true) && !CopyFileOver(prepared, unpacked)) {
-      WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, MoveFile error  Path =%s", kSource, __LINE__, prepared.c_str());
+    if (!platform::MoveFile(at.prepared, at.unpacked, true) && !CopyFileOver(at.prepared, at.unpacked)) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, MoveFile error  Path =%s", kSource, __LINE__,
+                     at.prepared.c_str());
       return false;
     }
   }
-  if (!FileMd5(unpacked, &md5)) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, CCT_MD5 error  Path =%s", kSource, __LINE__, prepared.c_str());
+  if (!FileMd5(at.unpacked, &md5)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, CCT_MD5 error  Path =%s", kSource, __LINE__, at.prepared.c_str());
     return false;
   }
   if (md5 == file.m_md5Check) return true;
   WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, mate md5 errorPath =%s strmD5 =%s,itPatchFileInfoVec->m_md5Check =%s",
-                 kSource, __LINE__, p.c_str(), md5.c_str(), file.m_md5Check.c_str());
+                 kSource, __LINE__, file.m_strPath.c_str(), md5.c_str(), file.m_md5Check.c_str());
   return false;
 }
 

@@ -39,6 +39,7 @@ class RvPatchUser {
 
   int UpdatePatchFile();
   int CheckPatch();
+  // Prepare one new (kind 1) or changed (kind 2) file from the unpacked packages.
   bool AnalysisFileNew(const PatchFileInfo& file);
   bool AnalysisFileUpdate(const PatchFileInfo& file);
   int InstallGamePage();
@@ -47,11 +48,27 @@ class RvPatchUser {
 
   const std::string& GetVersionOld() const { return m_strVersionOld; }
   const std::string& GetVersionNew() const { return m_strVersionNew; }
-  bool UsedDelta() const { return m_bUserXdel; }
 
  private:
+  // Where a described file with relative path p lives while a step is applied: unpacked from its
+  // package ("TempUpdata\\Unzip\\" + p), prepared or intermediate ("TempUpdata\\" + p), and
+  // installed (client directory + "\\" + p).
+  struct FilePlaces {
+    std::string unpacked;
+    std::string prepared;
+    std::string installed;
+  };
+
   void Notify(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  int InstallFile(const PatchFileInfo& file);
+  // The places of a described file; false (logged) when its path would leave the folders.
+  bool PlacesOf(const PatchFileInfo& file, FilePlaces* places);
+  // The preparation every new or changed file starts with: its unpacked copy exists, an LZMA
+  // container in it is expanded, and the copy without container markers is made.
+  bool PrepareFromPackage(const PatchFileInfo& file, const FilePlaces& at);
+  // A new file ends prepared in the working folder, a changed one in the unpack folder.
+  bool PrepareNewFile(const PatchFileInfo& file, const FilePlaces& at);
+  bool PrepareChangedFile(const PatchFileInfo& file, const FilePlaces& at);
+  int InstallFile(const PatchFileInfo& file, const FilePlaces& at);
 
   platform::WindowHandle m_hWnd;
   std::string m_strClientDir;

@@ -89,7 +89,7 @@ int RvPatcher_xdelta::MakeDelta(const std::string& source, const std::string& ta
     return 2;
   }
   int64_t size = platform::FileSize(delta);
-  FILE* file = size < 0 ? nullptr : platform::OpenFile(delta, "rb");
+  platform::FileHandle file = size < 0 ? platform::FileHandle() : platform::OpenFile(delta, "rb");
   if (!file) {
     int error = platform::LastError();
     WriteLaunchLog("xdelta open file Fail ErrorCode = %d", error);
@@ -97,22 +97,21 @@ int RvPatcher_xdelta::MakeDelta(const std::string& source, const std::string& ta
     return 4;
   }
   std::vector<char> bytes(static_cast<size_t>(size));
-  if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-    std::fclose(file);
+  if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
     WriteLaunchLog("FILE =%s, Line =%d,xdelta Fail fread Fail  ErrorCode = %d", kSource, __LINE__,
                    platform::LastError());
     return 7;
   }
-  std::fclose(file);
+  file.Close();
   file = platform::OpenFile(delta, "wb");
   if (!file) {
     WriteLaunchLog("FILE =%s, Line =%d,xdelta Fail open Fail  ErrorCode = %d", kSource, __LINE__,
                    platform::LastError());
     return 4;
   }
-  bool ok = std::fwrite(kDeltaMarker, 1, sizeof kDeltaMarker, file) == sizeof kDeltaMarker &&
-            std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  ok = (std::fclose(file) == 0) && ok;
+  bool ok = std::fwrite(kDeltaMarker, 1, sizeof kDeltaMarker, file.get()) == sizeof kDeltaMarker &&
+            std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+  ok = file.Close() && ok;
   if (!ok) {
     WriteLaunchLog("FILE =%s, Line =%d,xdelta Fail Write Fail  ErrorCode = %d", kSource, __LINE__,
                    platform::LastError());

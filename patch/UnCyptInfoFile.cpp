@@ -10,7 +10,7 @@ namespace {
 
 // Reads at most limit bytes; the buffer grows with the file, not to the limit.
 bool ReadUpTo(const std::string& path, size_t limit, std::string* data) {
-  FILE* f = platform::OpenFile(path, "rb");
+  platform::FileHandle f = platform::OpenFile(path, "rb");
   if (!f) return false;
   int64_t size = platform::FileSize(path);
   if (size > 0) data->reserve(static_cast<size_t>(size) < limit ? static_cast<size_t>(size) : limit);
@@ -18,14 +18,13 @@ bool ReadUpTo(const std::string& path, size_t limit, std::string* data) {
   bool ok = true;
   while (data->size() < limit) {
     size_t want = limit - data->size() < sizeof chunk ? limit - data->size() : sizeof chunk;
-    size_t n = std::fread(chunk, 1, want, f);
+    size_t n = std::fread(chunk, 1, want, f.get());
     data->append(chunk, n);
     if (n < want) {
-      ok = !std::ferror(f);  // a folder opens but cannot be read
+      ok = !std::ferror(f.get());  // a folder opens but cannot be read
       break;
     }
   }
-  std::fclose(f);
   return ok;
 }
 

@@ -9,6 +9,7 @@
 #include "common/base/FileHelpers.h"
 #include "common/base/LaunchLog.h"
 #include "patch/PackagePath.h"
+#include "platform/durable_file.h"
 #include "platform/files.h"
 #include "platform/path.h"
 
@@ -44,19 +45,20 @@ bool ReadFull(ZZIP_FILE* entry, char* buffer, size_t length) {
   return true;
 }
 
+// Install pages unpack straight into the game root: every entry is placed whole.
 bool CopyEntry(ZZIP_FILE* entry, int64_t size, const std::string& target, std::vector<char>* buffer) {
-  FILE* out = platform::OpenFile(target, "wb");
-  if (!out) return false;
+  platform::FilePlacement out;
+  if (!out.Begin(target)) return false;
   int64_t remaining = size;
-  bool ok = true;
-  while (ok && remaining > 0) {
+  while (remaining > 0) {
     size_t piece = remaining < static_cast<int64_t>(kPieceSize) ? static_cast<size_t>(remaining) : kPieceSize;
     if (buffer->size() < piece) buffer->resize(kPieceSize);
-    ok = ReadFull(entry, buffer->data(), piece) && std::fwrite(buffer->data(), 1, piece, out) == piece;
+    if (!ReadFull(entry, buffer->data(), piece) || std::fwrite(buffer->data(), 1, piece, out.File()) != piece) {
+      return false;
+    }
     remaining -= static_cast<int64_t>(piece);
   }
-  ok = (std::fclose(out) == 0) && ok;
-  return ok;
+  return out.Finish();
 }
 
 }  // namespace

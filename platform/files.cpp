@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "platform/codepage.h"
+#include "platform/durable_file.h"
+#include "platform/file_descriptor.h"
 #include "platform/path.h"
 
 namespace platform {
@@ -76,11 +78,6 @@ int64_t FileSize(const std::string& path) {
   return static_cast<int64_t>(st.st_size);
 }
 
-bool IsReadOnly(const std::string& path) {
-  struct stat st;
-  return StatPath(path, &st) && (st.st_mode & S_IWUSR) == 0;
-}
-
 bool SetReadOnly(const std::string& path, bool readOnly) {
   struct stat st;
   if (!StatPath(path, &st)) return false;
@@ -120,44 +117,26 @@ bool DeleteFile(const std::string& path) {
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
   std::string src, dst;
   if (!ToNativePath(from, &src) || !ToNativePath(to, &dst)) return false;
-  int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
+  FileDescriptor in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return false;
   struct stat st;
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(in);
-    if (errno == 0) errno = EISDIR;
+  if (::fstat(in.get(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) {
+    errno = EISDIR;
     return false;
   }
-  // Write a sibling first and rename it into place, so a failed copy never leaves half a file.
   struct stat existing;
-  if (::stat(dst.c_str(), &existing) == 0) {
-    if (failIfExists) {
-      ::close(in);
-      errno = EEXIST;
-      return false;
-    }
-    if ((existing.st_mode & S_IWUSR) == 0) {
-      ::close(in);
-      errno = EACCES;  // read-only destination, also for root: the caller clears the attribute first
-      return false;
-    }
-  }
-  std::string temp = dst + ".qmcopy~";
-  int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777);
-  if (out < 0) {
-    ::close(in);
+  if (failIfExists && ::stat(dst.c_str(), &existing) == 0) {
+    errno = EEXIST;
     return false;
   }
-  bool ok = CopyBytes(in, out);
-  ok = (::fchmod(out, st.st_mode & 07777) == 0) && ok;
-  int saved = errno;
-  ok = (::close(out) == 0) && ok;
-  ::close(in);
-  if (ok && ::rename(temp.c_str(), dst.c_str()) == 0) return true;
-  saved = errno ? errno : saved;
-  ::unlink(temp.c_str());
-  errno = saved;
-  return false;
+  FilePlacement placement;
+  if (!placement.BeginNative(dst)) return false;
+  // Nothing goes through the stream's buffer: the bytes are copied on its descriptor.
+  if (!placement.SetPermissions(st.st_mode & 07777) || !CopyBytes(in.get(), ::fileno(placement.File()))) {
+    return false;  // the placement is abandoned: the destination stays as it was
+  }
+  return placement.Finish();
 }
 
 bool MoveFile(const std::string& from, const std::string& to, bool replace) {
@@ -197,13 +176,13 @@ bool ListDir(const std::string& path, std::vector<DirEntry>* entries) {
   return true;
 }
 
-FILE* OpenFile(const std::string& path, const char* mode) {
+FileHandle OpenFile(const std::string& path, const char* mode) {
   std::string native;
   if (!ToNativePath(path, &native)) {
     errno = ENOENT;
-    return nullptr;
+    return FileHandle();
   }
-  return std::fopen(native.c_str(), mode);
+  return FileHandle(std::fopen(native.c_str(), mode));
 }
 
 int LastError() { return errno; }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_handle.h"
+
 namespace platform {
 
 bool PathExists(const std::string& path);  // a file or a directory
@@ -15,7 +17,6 @@ bool IsRegularFile(const std::string& path);
 int64_t FileSize(const std::string& path);
 
 // The read-only attribute is the owner's write permission.
-bool IsReadOnly(const std::string& path);
 bool SetReadOnly(const std::string& path, bool readOnly);
 
 // Creates one folder; false when it exists already or its parent is missing.
@@ -24,6 +25,8 @@ bool CreateDir(const std::string& path);
 bool RemoveDir(const std::string& path);
 bool DeleteFile(const std::string& path);
 // Copies a file's bytes and permissions. With failIfExists, an existing destination is an error.
+// The copy is placed like every file the system places (durable_file.h): a read-only
+// destination is refused, and a failed copy leaves the destination as it was.
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
 // Renames a file or folder; an existing destination file is replaced only when replace is set.
 bool MoveFile(const std::string& from, const std::string& to, bool replace);
@@ -35,8 +38,8 @@ struct DirEntry {
 // The folder's entries without "." and ".."; false when the folder cannot be listed.
 bool ListDir(const std::string& path, std::vector<DirEntry>* entries);
 
-// fopen with a system path.
-FILE* OpenFile(const std::string& path, const char* mode);
+// fopen with a system path; the handle owns the stream (empty when the open failed).
+FileHandle OpenFile(const std::string& path, const char* mode);
 
 // The error number of the last failed call on this thread.
 int LastError();

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/codepage.h"
+#include "platform/file_handle.h"
 #include "platform/path.h"
 
 namespace platform {
@@ -42,9 +43,9 @@ std::string DesktopFolder() {
   if (desktop.empty()) {
     // user-dirs.dirs holds XDG_DESKTOP_DIR="$HOME/Desktop" when the desktop names it.
     std::string config = TrimTrailingSlash(EnvOr("XDG_CONFIG_HOME", HomeFolder() + "/.config"));
-    if (FILE* f = std::fopen((config + "/user-dirs.dirs").c_str(), "r")) {
+    if (FileHandle f{std::fopen((config + "/user-dirs.dirs").c_str(), "r")}) {
       char line[1024];
-      while (std::fgets(line, sizeof line, f)) {
+      while (std::fgets(line, sizeof line, f.get())) {
         if (std::strncmp(line, "XDG_DESKTOP_DIR=\"", 17) != 0) continue;
         std::string value(line + 17);
         size_t q = value.find('"');
@@ -52,7 +53,6 @@ std::string DesktopFolder() {
         if (value.rfind("$HOME", 0) == 0) value = HomeFolder() + value.substr(5);
         desktop = value;
       }
-      std::fclose(f);
     }
   }
   if (desktop.empty()) desktop = HomeFolder() + "/Desktop";
@@ -68,8 +68,6 @@ std::string CurrentDirectory() {
   if (!getcwd(buf, sizeof buf)) return ".";
   return Utf8ToCp936(buf);
 }
-
-bool SetCurrentDirectory(const std::string& systemPath) { return chdir(NativePath(systemPath).c_str()) == 0; }
 
 std::string OwnExecutablePath() {
   char buf[4096];

@@ -15,7 +15,6 @@ std::string DesktopFolder();
 std::string AppDataFolder();
 // Current directory in system form.
 std::string CurrentDirectory();
-bool SetCurrentDirectory(const std::string& systemPath);
 // Full path of the running program's executable file, system form.
 std::string OwnExecutablePath();
 

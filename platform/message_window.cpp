@@ -18,7 +18,6 @@ struct Call {
   uint32_t message;
   WParam wParam;
   LParam lParam;
-  bool waited;  // a sender blocks until done
   bool done = false;
   LResult result = 0;
   std::shared_ptr<ThreadQueue> sender;
@@ -70,15 +69,15 @@ thread_local int t_sentMessageDepth = 0;
 void Dispatch(const std::shared_ptr<Call>& call) {
   WindowRecord record;
   LResult result = 0;
-  if (call->waited) ++t_sentMessageDepth;
+  ++t_sentMessageDepth;
   if (Lookup(call->window, &record) && record.proc) result = (*record.proc)(call->message, call->wParam, call->lParam);
-  if (call->waited) --t_sentMessageDepth;
-  if (call->waited) {
+  --t_sentMessageDepth;
+  {
     std::lock_guard<std::mutex> lock(call->sender->mutex);
     call->result = result;
     call->done = true;
   }
-  if (call->waited) call->sender->cv.notify_all();
+  call->sender->cv.notify_all();
 }
 
 std::shared_ptr<Call> PopCall(ThreadQueue& queue) {
@@ -98,30 +97,9 @@ WindowHandle CreateMessageWindow(const std::string& className, WindowProc proc) 
   return handle;
 }
 
-bool SetWindowProc(WindowHandle window, WindowProc proc) {
-  std::lock_guard<std::mutex> lock(g_windowsMutex);
-  auto it = g_windows.find(window);
-  if (it == g_windows.end()) return false;
-  it->second.proc = std::make_shared<WindowProc>(std::move(proc));
-  return true;
-}
-
 bool DestroyMessageWindow(WindowHandle window) {
   std::lock_guard<std::mutex> lock(g_windowsMutex);
   return g_windows.erase(window) > 0;
-}
-
-bool IsWindow(WindowHandle window) {
-  std::lock_guard<std::mutex> lock(g_windowsMutex);
-  return g_windows.count(window) > 0;
-}
-
-WindowHandle FindMessageWindow(const std::string& className) {
-  std::lock_guard<std::mutex> lock(g_windowsMutex);
-  for (const auto& [handle, record] : g_windows) {
-    if (record.className == className) return handle;
-  }
-  return 0;
 }
 
 LResult SendMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) {
@@ -135,7 +113,6 @@ LResult SendMessage(WindowHandle window, uint32_t message, WParam wParam, LParam
   call->message = message;
   call->wParam = wParam;
   call->lParam = lParam;
-  call->waited = true;
   call->sender = self;
   Enqueue(record.owner, call);
 
@@ -154,19 +131,6 @@ LResult SendMessage(WindowHandle window, uint32_t message, WParam wParam, LParam
 }
 
 bool InSendMessage() { return t_sentMessageDepth > 0; }
-
-bool PostMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) {
-  WindowRecord record;
-  if (!Lookup(window, &record)) return false;
-  auto call = std::make_shared<Call>();
-  call->window = window;
-  call->message = message;
-  call->wParam = wParam;
-  call->lParam = lParam;
-  call->waited = false;
-  Enqueue(record.owner, call);
-  return true;
-}
 
 int ProcessPendingMessages() {
   std::shared_ptr<ThreadQueue> self = CurrentQueue();

@@ -19,19 +19,12 @@ using WindowProc = std::function<LResult(uint32_t message, WParam wParam, LParam
 
 // Creates an invisible window owned by the calling thread.
 WindowHandle CreateMessageWindow(const std::string& className, WindowProc proc);
-// Replaces the handler of a window (for a window whose owner object is attached later).
-bool SetWindowProc(WindowHandle window, WindowProc proc);
 bool DestroyMessageWindow(WindowHandle window);
-bool IsWindow(WindowHandle window);
-// The first window of the class, or 0.
-WindowHandle FindMessageWindow(const std::string& className);
 
 // Runs the handler on the owning thread and returns its result; 0 for an unknown window.
 LResult SendMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
 // True while the calling thread runs a handler for a message another thread sent and waits for.
 bool InSendMessage();
-// Queues the call without waiting; false for an unknown window.
-bool PostMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
 
 // Runs every call queued to the calling thread's windows; returns how many ran.
 int ProcessPendingMessages();

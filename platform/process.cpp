@@ -15,6 +15,8 @@
 #include <thread>
 
 #include "platform/codepage.h"
+#include "platform/file_descriptor.h"
+#include "platform/file_handle.h"
 #include "platform/path.h"
 
 extern char** environ;
@@ -52,12 +54,10 @@ std::string ResolveProgram(const std::string& program, const std::string& workin
 }
 
 bool IsWindowsImage(const std::string& native) {
-  FILE* f = std::fopen(native.c_str(), "rb");
+  FileHandle f(std::fopen(native.c_str(), "rb"));
   if (!f) return false;
   char magic[2] = {0, 0};
-  bool mz = std::fread(magic, 1, 2, f) == 2 && magic[0] == 'M' && magic[1] == 'Z';
-  std::fclose(f);
-  return mz;
+  return std::fread(magic, 1, 2, f.get()) == 2 && magic[0] == 'M' && magic[1] == 'Z';
 }
 
 }  // namespace
@@ -202,11 +202,13 @@ std::vector<ProcessId> FindProcessesByExeName(const std::string& exeName) {
 bool ProcessIsRunning(ProcessId pid) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
-  FILE* f = std::fopen(path, "r");
-  if (!f) return false;
   char buf[512] = {0};
-  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-  std::fclose(f);
+  size_t n = 0;
+  {
+    FileHandle f(std::fopen(path, "r"));
+    if (!f) return false;
+    n = std::fread(buf, 1, sizeof buf - 1, f.get());
+  }
   buf[n] = '\0';
   const char* close = std::strrchr(buf, ')');
   // A zombie has ended; it only waits to be reaped.
@@ -237,23 +239,23 @@ bool RunHidden(const std::string& commandLine, const std::string& workingDirecto
                int* exitCode) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  FileDescriptor readEnd(fds[0]);
+  FileDescriptor writeEnd(fds[1]);
   ProcessId pid = 0;
-  bool started = Spawn(commandLine, workingDirectory, &pid, fds[1]);
-  ::close(fds[1]);
-  if (!started) {
-    ::close(fds[0]);
-    return false;
-  }
+  const bool started = Spawn(commandLine, workingDirectory, &pid, writeEnd.get());
+  // Only the child keeps the write end open: its exit ends the reads below.
+  writeEnd.Close();
+  if (!started) return false;
   char buf[4096];
   ssize_t n;
-  while ((n = ::read(fds[0], buf, sizeof buf)) != 0) {
+  while ((n = ::read(readEnd.get(), buf, sizeof buf)) != 0) {
     if (n < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (output) output->append(buf, static_cast<size_t>(n));
   }
-  ::close(fds[0]);
+  readEnd.Close();
   return WaitProcess(pid, -1, exitCode);
 }
 

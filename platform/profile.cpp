@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/durable_file.h"
 #include "platform/files.h"
 #include "platform/profile_snapshot.h"
 
@@ -98,26 +99,18 @@ void Store(IniText* ini, const std::string& section, const std::string& key, con
 }
 
 bool ReadAll(const std::string& file, std::string* content) {
-  FILE* f = OpenFile(file, "rb");
+  FileHandle f = OpenFile(file, "rb");
   if (!f) return false;
   char buf[8192];
   size_t n;
   content->clear();
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content->append(buf, n);
-  std::fclose(f);
+  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) content->append(buf, n);
   return true;
 }
 
 bool WriteAll(const std::string& file, const std::string& content) {
-  // Write beside the file and rename it into place so that a reader never sees half a file.
-  std::string temp = file + ".qmtmp~";
-  FILE* f = OpenFile(temp, "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok && MoveFile(temp, file, true)) return true;
-  DeleteFile(temp);
-  return false;
+  // A reader never sees half a file, and a crash never leaves one.
+  return PlaceFile(file, content.data(), content.size());
 }
 
 std::string JoinLines(const IniText& ini) {
@@ -165,28 +158,6 @@ int GetProfileInt(const std::string& section, const std::string& key, int defaul
   ProfileSnapshot snapshot;
   if (!snapshot.Load(file)) return defaultValue;
   return snapshot.GetInt(section, key, defaultValue);
-}
-
-bool WriteProfileString(const std::string& section, const std::string& key, const std::string& value,
-                        const std::string& file) {
-  std::string content;
-  ReadAll(file, &content);
-  IniText ini = SplitLines(content);
-  Store(&ini, section, key, value);
-  return WriteAll(file, JoinLines(ini));
-}
-
-std::u16string GetProfileStringW(const std::u16string& section, const std::u16string& key,
-                                 const std::u16string& defaultValue, const std::u16string& file, size_t bufferSize) {
-  std::string content;
-  ProfileSnapshot snapshot;
-  if (ReadWide(file, &content)) snapshot.LoadText(content);
-  // The snapshot answers in UTF-8 here; the buffer counts UTF-16 units.
-  std::u16string value =
-      Utf8ToUtf16(snapshot.GetString(Utf16ToUtf8(section), Utf16ToUtf8(key), Utf16ToUtf8(defaultValue), SIZE_MAX));
-  if (bufferSize == 0) return std::u16string();
-  if (value.size() > bufferSize - 1) value.resize(bufferSize - 1);
-  return value;
 }
 
 int GetProfileIntW(const std::u16string& section, const std::u16string& key, int defaultValue,

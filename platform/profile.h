@@ -13,16 +13,12 @@ std::string GetProfileString(const std::string& section, const std::string& key,
                              const std::string& file, size_t bufferSize);
 // Leading decimal digits with an optional sign; a key that is present but not a number gives 0.
 int GetProfileInt(const std::string& section, const std::string& key, int defaultValue, const std::string& file);
-// Writes (or adds) the key, keeping the rest of the file as it was.
-bool WriteProfileString(const std::string& section, const std::string& key, const std::string& value,
-                        const std::string& file);
 
 // Wide variants: texts are UTF-16; the file is UTF-16LE with a byte-order mark when this
 // layer creates it, and a file without the mark is read as code page 936.
-std::u16string GetProfileStringW(const std::u16string& section, const std::u16string& key,
-                                 const std::u16string& defaultValue, const std::u16string& file, size_t bufferSize);
 int GetProfileIntW(const std::u16string& section, const std::u16string& key, int defaultValue,
                    const std::u16string& file);
+// Writes (or adds) the key, keeping the rest of the file as it was.
 bool WriteProfileStringW(const std::u16string& section, const std::u16string& key, const std::u16string& value,
                          const std::u16string& file);
 

@@ -46,13 +46,14 @@ int ParseProfileInt(const std::string& v) {
 
 bool ProfileSnapshot::Load(const std::string& path) {
   m_sections.clear();
-  FILE* f = platform::OpenFile(path, "rb");
-  if (!f) return false;
   std::string content;
-  char chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) content.append(chunk, n);
-  std::fclose(f);
+  {
+    platform::FileHandle f = platform::OpenFile(path, "rb");
+    if (!f) return false;
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) content.append(chunk, n);
+  }
   LoadText(content);
   return true;
 }

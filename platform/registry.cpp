@@ -13,6 +13,9 @@
 #include <set>
 
 #include "platform/codepage.h"
+#include "platform/durable_file.h"
+#include "platform/file_descriptor.h"
+#include "platform/file_handle.h"
 #include "platform/folders.h"
 
 namespace platform {
@@ -192,43 +195,31 @@ class HiveLock {
       ::mkdir(folder.substr(0, folder.rfind('/')).c_str(), 0700);
       ::mkdir(folder.c_str(), 0700);
     }
-    fd_ = ::open((folder + "/" + HiveName(hive) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    const std::string lockFile = folder + "/" + HiveName(hive) + ".lock";
+    lock_ = FileDescriptor(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (lock_) ::flock(lock_.get(), LOCK_EX);
   }
-  ~HiveLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  HiveLock(const HiveLock&) = delete;
-  HiveLock& operator=(const HiveLock&) = delete;
 
  private:
-  int fd_ = -1;
+  FileDescriptor lock_;  // closing it releases the lock
 };
 
 HiveData Load(Hive hive) {
   std::string content;
-  if (FILE* f = std::fopen(RegistryFile(hive).c_str(), "rb")) {
+  if (FileHandle f{std::fopen(RegistryFile(hive).c_str(), "rb")}) {
     char buf[8192];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
-    std::fclose(f);
+    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) content.append(buf, n);
   }
   return Parse(content, hive);
 }
 
 bool Save(Hive hive, const HiveData& data) {
-  std::string file = RegistryFile(hive);
-  std::string temp = file + ".new";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  std::string text = Serialise(data, hive);
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (::fsync(::fileno(f)) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok && std::rename(temp.c_str(), file.c_str()) == 0) return true;
-  std::remove(temp.c_str());
-  return false;
+  FilePlacement placement;
+  if (!placement.BeginNative(RegistryFile(hive))) return false;
+  const std::string text = Serialise(data, hive);
+  if (std::fwrite(text.data(), 1, text.size(), placement.File()) != text.size()) return false;
+  return placement.Finish();
 }
 
 }  // namespace

@@ -1,11 +1,9 @@
 #include "platform/shortcut.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "platform/codepage.h"
+#include "platform/durable_file.h"
 #include "platform/files.h"
 #include "platform/path.h"
 
@@ -66,16 +64,11 @@ bool CreateShortcut(const std::string& folder, const ShortcutInfo& info) {
   if (!icon.empty()) text += "Icon=" + EscapeDesktopValue(icon) + "\n";
   text += "Terminal=false\n";
 
-  // Written beside its final name and renamed, so a failure leaves no half shortcut.
-  const std::string partial = file + ".partial";
-  FILE* f = std::fopen(partial.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fclose(f) == 0 && ok;
-  ok = ok && ::chmod(partial.c_str(), 0755) == 0;
-  ok = ok && std::rename(partial.c_str(), file.c_str()) == 0;
-  if (!ok) ::unlink(partial.c_str());
-  return ok;
+  // Placed whole, so a failure leaves no half shortcut.
+  FilePlacement placement;
+  if (!placement.BeginNative(file)) return false;
+  if (std::fwrite(text.data(), 1, text.size(), placement.File()) != text.size()) return false;
+  return placement.SetPermissions(0755) && placement.Finish();
 }
 
 }  // namespace platform

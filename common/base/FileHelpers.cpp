@@ -9,9 +9,7 @@ bool FileExists(const std::string& path) { return platform::PathExists(path); }
 
 int32_t FileSizeOf(const std::string& path) {
   if (path.empty()) return -1;
-  FILE* f = platform::OpenFile(path, "rb");
-  if (!f) return -1;
-  std::fclose(f);
+  if (!platform::OpenFile(path, "rb")) return -1;
   int64_t size = platform::FileSize(path);
   if (size < 0) return -1;
   return static_cast<int32_t>(static_cast<uint32_t>(size));
@@ -80,10 +78,12 @@ bool CopyFileOver(const std::string& source, const std::string& destination) {
 bool WriteWholeFile(const std::string& path, const void* bytes, size_t length) {
   if (!platform::PathExists(path)) return false;
   platform::SetReadOnly(path, false);
-  FILE* f = platform::OpenFile(path, "wb+");
+  // Rewritten in place, as its callers expect: it deciphers descriptions in the working folders,
+  // which a later run fetches again, not files the system places.
+  platform::FileHandle f = platform::OpenFile(path, "wb+");
   if (!f) return false;
-  bool ok = std::fwrite(bytes, 1, length, f) == length;
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
+  bool ok = std::fwrite(bytes, 1, length, f.get()) == length;
+  ok = (std::fflush(f.get()) == 0) && ok;
+  ok = f.Close() && ok;
   return ok;
 }

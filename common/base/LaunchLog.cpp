@@ -18,7 +18,7 @@ void WriteLaunchLog(const char* format, ...) {
   std::printf("%s\n", message);
   std::fflush(stdout);
 
-  FILE* file = platform::OpenFile("Launch.log", "a");
+  platform::FileHandle file = platform::OpenFile("Launch.log", "a");
   if (!file) file = platform::OpenFile("Launch.log", "w");
   if (!file) return;
   platform::LocalTime now = platform::Now();
@@ -26,6 +26,5 @@ void WriteLaunchLog(const char* format, ...) {
   char line[1100];
   int length = std::snprintf(line, sizeof line, "[%02d_%02d:%02d:%02d]: %s\n", now.day, now.hour, now.minute,
                              now.second, message);
-  if (length > 0) std::fwrite(line, 1, static_cast<size_t>(length), file);
-  std::fclose(file);
+  if (length > 0) std::fwrite(line, 1, static_cast<size_t>(length), file.get());
 }

@@ -113,6 +113,4 @@ std::string UrlEncodeFileName(const std::string& url) {
 }
 
 std::string WideToAnsi(const std::u16string& text) { return platform::Utf16ToCp936(text); }
-std::u16string Utf8ToWide(const std::string& text) { return platform::Utf8ToUtf16(text); }
-std::string WideToUtf8(const std::u16string& text) { return platform::Utf16ToUtf8(text); }
 std::u16string AnsiToWide(const std::string& text) { return platform::Cp936ToUtf16(text); }

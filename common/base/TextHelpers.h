@@ -17,6 +17,4 @@ std::string GbkToUtf8(const std::string& text);
 std::string UrlEncodeFileName(const std::string& url);
 
 std::string WideToAnsi(const std::u16string& text);
-std::u16string Utf8ToWide(const std::string& text);
-std::string WideToUtf8(const std::u16string& text);
 std::u16string AnsiToWide(const std::string& text);

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QString>
-#include <atomic>
 
 // The resource lives in a static library; calling its initialiser keeps it linked. The macro
 // must be used outside any namespace.
@@ -12,8 +11,6 @@ static bool RegisterArtwork() {
 }
 
 namespace {
-
-std::atomic<BitmapSet> g_selected{BitmapSet::Launcher};
 
 void EnsureArtworkRegistered() {
   static const bool registered = RegisterArtwork();
@@ -27,12 +24,6 @@ QString PathOf(BitmapSet set, int id) {
 }
 
 }  // namespace
-
-void SelectBitmapSet(BitmapSet set) { g_selected = set; }
-
-BitmapSet SelectedBitmapSet() { return g_selected; }
-
-QPixmap LoadBitmap(int id) { return LoadBitmap(g_selected, id); }
 
 QPixmap LoadBitmap(BitmapSet set, int id) {
   if (id <= 0) return QPixmap();

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "common/controls/Bitmaps.h"
-
 CProgressCtrlST::CProgressCtrlST(QWidget* parent) : QProgressBar(parent) {
   setTextVisible(false);
   QProgressBar::setRange(low_, high_);
@@ -45,20 +43,10 @@ int CProgressCtrlST::SetBitmap(const QPixmap& fill) {
   return 0;
 }
 
-int CProgressCtrlST::SetBitmap(int bitmapId) { return SetBitmap(LoadBitmap(bitmapId)); }
+int CProgressCtrlST::SetBitmap(BitmapSet set, int bitmapId) { return SetBitmap(LoadBitmap(set, bitmapId)); }
 
 void CProgressCtrlST::SetBackgroundColour(const QColor& colour) {
   background_ = colour;
-  update();
-}
-
-void CProgressCtrlST::SetBorder(bool border) {
-  border_ = border;
-  update();
-}
-
-void CProgressCtrlST::SetCaption(const QString& caption) {
-  caption_ = caption;
   update();
 }
 
@@ -67,12 +55,7 @@ int CProgressCtrlST::Percent() const {
   return static_cast<int>(std::min<long long>(done * 100 / range_, INT32_MAX));
 }
 
-QRect CProgressCtrlST::InnerRect() const {
-  QRect inner = rect();
-  if (border_) inner.adjust(1, 1, -1, -1);
-  inner.adjust(1, 1, -1, -1);
-  return inner;
-}
+QRect CProgressCtrlST::InnerRect() const { return rect().adjusted(1, 1, -1, -1); }
 
 QRect CProgressCtrlST::FillRect() const {
   QRect inner = InnerRect();
@@ -95,18 +78,10 @@ void CProgressCtrlST::paintEvent(QPaintEvent* event) {
   }
   QPainter painter(this);
   painter.fillRect(rect(), background_);
-  if (border_) {
-    painter.setPen(Qt::black);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-  }
   QRect fill = FillRect();
   if (!fill.isEmpty()) {
     // Tiles start at the inner area's top-left corner.
     QPoint offset = fill.topLeft() - InnerRect().topLeft();
     painter.drawTiledPixmap(fill, fill_, QPoint(offset.x() % fill_.width(), offset.y() % fill_.height()));
-  }
-  if (!caption_.isEmpty()) {
-    painter.setPen(Qt::white);
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, caption_);
   }
 }

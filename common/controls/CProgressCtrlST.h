@@ -6,7 +6,8 @@
 #include <QColor>
 #include <QPixmap>
 #include <QProgressBar>
-#include <QString>
+
+#include "common/controls/Bitmaps.h"
 
 class CProgressCtrlST : public QProgressBar {
   Q_OBJECT
@@ -26,21 +27,16 @@ class CProgressCtrlST : public QProgressBar {
   int Low() const { return low_; }
   int High() const { return high_; }
   int Range() const { return range_; }
-  int Step() const { return step_; }
 
   // The fill picture, tiled from the filled part's top-left corner. Returns 0, or 1 when the
   // picture's size cannot be read (a null picture), in which case no fill picture is kept.
   int SetBitmap(const QPixmap& fill);
-  // The same by bitmap id of the selected set (Bitmaps.h).
-  int SetBitmap(int bitmapId);
+  // The same by bitmap id (Bitmaps.h).
+  int SetBitmap(BitmapSet set, int bitmapId);
   bool HasBitmap() const { return !fill_.isNull(); }
 
   // Background under the fill; RGB(62,60,58) unless changed (the installer uses black).
   void SetBackgroundColour(const QColor& colour);
-  // One-pixel black frame inside the client area.
-  void SetBorder(bool border);
-  // Text drawn white and centred over the bar (never set by the programs).
-  void SetCaption(const QString& caption);
 
   // Done percentage: integer part of (|low| + position) * 100 / range. With the launcher's
   // range 1 to 100 the bar is full from position 98 on.
@@ -61,6 +57,4 @@ class CProgressCtrlST : public QProgressBar {
   int position_ = 0;
   QPixmap fill_;
   QColor background_{62, 60, 58};
-  bool border_ = false;
-  QString caption_;
 };

@@ -4,7 +4,6 @@
 #include <QPainter>
 
 #include "common/controls/BitmapRegion.h"
-#include "common/controls/Bitmaps.h"
 
 CxSkinButton::CxSkinButton(QWidget* parent, int commandId) : QAbstractButton(parent), commandId_(commandId) {
   setAttribute(Qt::WA_Hover, false);
@@ -16,10 +15,11 @@ CxSkinButton::CxSkinButton(QWidget* parent, int commandId) : QAbstractButton(par
   connect(this, &QAbstractButton::clicked, this, [this] { emit Command(commandId_); });
 }
 
-void CxSkinButton::SetPictures(int normal, int pressed, int hover, int disabled, int mask) {
+void CxSkinButton::SetPictures(BitmapSet set, int normal, int pressed, int hover, int disabled, int mask) {
   QImage maskImage;
-  if (mask != 0) maskImage = LoadBitmap(mask).toImage();
-  SetPictures(LoadBitmap(normal), LoadBitmap(pressed), LoadBitmap(hover), LoadBitmap(disabled), maskImage);
+  if (mask != 0) maskImage = LoadBitmap(set, mask).toImage();
+  SetPictures(LoadBitmap(set, normal), LoadBitmap(set, pressed), LoadBitmap(set, hover), LoadBitmap(set, disabled),
+              maskImage);
 }
 
 void CxSkinButton::SetPictures(const QPixmap& normal, const QPixmap& pressed, const QPixmap& hover,

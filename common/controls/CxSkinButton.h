@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QPixmap>
 
+#include "common/controls/Bitmaps.h"
+
 class CxSkinButton : public QAbstractButton {
   Q_OBJECT
 
@@ -16,17 +18,13 @@ class CxSkinButton : public QAbstractButton {
 
   explicit CxSkinButton(QWidget* parent = nullptr, int commandId = 0);
 
-  // Bitmap ids of the selected set (Bitmaps.h). hover 0: no hover picture; disabled 0: the
-  // normal picture; mask 0: no shape. Replaces the pictures set before and resizes the
-  // button to the normal picture's size.
-  void SetPictures(int normal, int pressed, int hover, int disabled, int mask);
+  // Bitmap ids of the set (Bitmaps.h). hover 0: no hover picture; disabled 0: the normal
+  // picture; mask 0: no shape. Replaces the pictures set before and resizes the button to the
+  // normal picture's size.
+  void SetPictures(BitmapSet set, int normal, int pressed, int hover, int disabled, int mask);
   // The same with pictures at hand; null pictures play the part of id 0.
   void SetPictures(const QPixmap& normal, const QPixmap& pressed, const QPixmap& hover, const QPixmap& disabled,
                    const QImage& mask);
-
-  // The command sent on a click (the control id of the button).
-  int CommandId() const { return commandId_; }
-  void SetCommandId(int commandId) { commandId_ = commandId; }
 
   QSize PictureSize() const { return normal_.size(); }
   bool HasShape() const { return !maskImage_.isNull(); }

@@ -30,8 +30,6 @@ void QtMessagePump::Install() {
   pump->Schedule();
 }
 
-bool QtMessagePump::IsInstalled() { return g_pump != nullptr; }
-
 platform::WindowHandle QtMessagePump::RelayWindow() { return g_relayWindow; }
 
 void QtMessagePump::Schedule() {

@@ -16,7 +16,6 @@ class QtMessagePump : public QObject {
   // Installs the pump for the calling thread, which must be the application's thread (a
   // QCoreApplication must exist). Further calls do nothing.
   static void Install();
-  static bool IsInstalled();
   // A message window of the UI thread through which other threads run work there.
   static platform::WindowHandle RelayWindow();
 

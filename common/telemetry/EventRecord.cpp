@@ -12,13 +12,12 @@ constexpr char16_t kFieldSeparator = u'\x01';
 
 // The "qmbiID" file of the current directory, whole, decoded as UTF-8; empty when missing.
 std::u16string ReadBiId() {
-  FILE* file = platform::OpenFile("qmbiID", "rb");
+  platform::FileHandle file = platform::OpenFile("qmbiID", "rb");
   if (!file) return u"";
   std::string bytes;
   char block[4096];
   size_t count;
-  while ((count = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, count);
-  std::fclose(file);
+  while ((count = std::fread(block, 1, sizeof block, file.get())) > 0) bytes.append(block, count);
   return platform::Utf8ToUtf16(bytes);
 }
 

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+// Its own count, not the procedures' download policy: an event goes to the log service, not the
+// update server, has no bases or file to verify, and is shared by the installer, which has no
+// procedures.
 constexpr int kEventUploadAttempts = 5;
 
 // Reports on the calling thread; returns when an attempt succeeded or all have failed.

@@ -24,9 +24,11 @@ bool IsLetterOrDigit(char c) { return std::isalnum(static_cast<unsigned char>(c)
 
 }  // namespace
 
-std::string GetMacText() {
+std::string GetMacText() { return GetMacTextFrom("/sys/class/net"); }
+
+std::string GetMacTextFrom(const std::string& sysClassNet) {
   platform::HardwareAddress address;
-  if (platform::FirstAdapterAddress(&address)) return FormatAddress(address.data());
+  if (platform::FirstAdapterAddress(&address, sysClassNet)) return FormatAddress(address.data());
   platform::Guid uuid;
   if (platform::CreateSequentialUuid(&uuid)) return FormatAddress(uuid.data4 + 2);
   return "";

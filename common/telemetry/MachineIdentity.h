@@ -7,6 +7,8 @@
 // Six pairs of upper-case hexadecimal digits joined by "-" (17 characters): the first network
 // adapter's address, or else the node field of a sequential UUID; empty when neither exists.
 std::string GetMacText();
+// The same with the adapters read from a folder laid out like /sys/class/net.
+std::string GetMacTextFrom(const std::string& sysClassNet);
 // The first disk serial number whose cleaned text begins with a letter or digit, at most 1023
 // bytes; returns its length, 0 (and an empty text) when no disk yields one.
 int GetDiskSerial(std::string* serial);

@@ -57,8 +57,8 @@ void CDariZiv::Execute(uint32_t) {
 }
 
 void CDariZiv::Transfer() {
-  m_pFile = platform::OpenFile(m_strPartFile, "wb");
-  if (m_pFile == nullptr) {
+  m_hFile = platform::OpenFile(m_strPartFile, "wb");
+  if (!m_hFile) {
     SetMessage("%s%s, Error:%d", TextFileNotCreated().c_str(), m_strPartFile.c_str(), platform::LastError());
     return Fail(DOWN_STATE_FILE_NOT_CREATED);
   }
@@ -142,7 +142,7 @@ void CDariZiv::Transfer() {
       return Fail(DOWN_STATE_READ_FAILED);
     }
     if (bytesRead > 0 && m_nVerdict == VERDICT_CONTINUE) {
-      if (std::fwrite(block, 1, bytesRead, m_pFile) != bytesRead) {
+      if (std::fwrite(block, 1, bytesRead, m_hFile.get()) != bytesRead) {
         SetMessage("%s, Error:%d", TextWriteFailed().c_str(), platform::LastError());
         return Fail(DOWN_STATE_WRITE_FAILED);
       }
@@ -153,9 +153,7 @@ void CDariZiv::Transfer() {
   } while (bytesRead > 0 && m_nVerdict == VERDICT_CONTINUE);
 
   // Buffered bytes reach the disk only now: a full disk shows here, not in fwrite.
-  FILE* file = m_pFile;
-  m_pFile = nullptr;
-  if (std::fclose(file) != 0) {
+  if (!m_hFile.Close()) {
     SetMessage("%s, Error:%d", TextWriteFailed().c_str(), platform::LastError());
     return Fail(DOWN_STATE_WRITE_FAILED);
   }
@@ -215,8 +213,7 @@ void CDariZiv::Notify() {
 }
 
 void CDariZiv::CloseHandles() {
-  if (m_pFile) std::fclose(m_pFile);
-  m_pFile = nullptr;
+  m_hFile.Close();
   m_hRequest.reset();
   m_hConnect.reset();
   m_hInternet.reset();

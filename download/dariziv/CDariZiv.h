@@ -13,6 +13,7 @@
 #include "download/dariziv/CThreadRequest.h"
 #include "download/dariziv/DownState.h"
 #include "download/dariziv/UrlParts.h"
+#include "platform/file_handle.h"
 #include "platform/http_session.h"
 
 namespace DARIZIV {
@@ -74,7 +75,7 @@ class CDariZiv : public CThreadRequest {
   std::atomic<bool> m_bStop{false};
   int64_t m_nFileSize = 0;
   int64_t m_nReceived = 0;
-  FILE* m_pFile = nullptr;
+  platform::FileHandle m_hFile;
   std::string m_strMessage;
   int m_nStatusCode = 0;
 };

@@ -10,6 +10,7 @@
 #include "common/base/FileHelpers.h"
 #include "common/base/LaunchLog.h"
 #include "platform/clock.h"
+#include "platform/durable_file.h"
 #include "platform/files.h"
 #include "platform/message_window.h"
 
@@ -241,9 +242,10 @@ void CDownManager::OnAntWorkOver(int index) {
         static_cast<int>(segment.endBlock));
   if (m_nSegmentCount != 1 || m_bPlacing) return;
   m_bPlacing = true;
-  // Renaming gives the same result as copying and deleting the part file, and never leaves a
-  // half-written destination; only a destination on another file system takes the copy.
-  bool placed = platform::MoveFile(segment.partFile, m_strPath, true);
+  // Moving gives the same result as copying and deleting the part file, and never leaves a
+  // half-written destination; only a destination on another file system (or a read-only one,
+  // whose attribute the copy clears) takes the copy.
+  bool placed = platform::MoveFileIntoPlace(segment.partFile, m_strPath);
   int error = 0;
   if (!placed) {
     placed = CopyFileOver(segment.partFile, m_strPath);

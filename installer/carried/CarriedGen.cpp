@@ -11,6 +11,7 @@
 #include "installer/CarriedResources.h"
 #include "installer/InfoTable.h"
 #include "platform/codepage.h"
+#include "platform/file_handle.h"
 
 namespace {
 
@@ -19,10 +20,10 @@ constexpr char kMsgType[] = "MSG";
 constexpr char kMsgText[] = "40";
 
 bool WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
+  platform::FileHandle f(std::fopen(path.c_str(), "wb"));
   if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+  return f.Close() && ok;
 }
 
 std::string XmlEscaped(const std::string& text) {

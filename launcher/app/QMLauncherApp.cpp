@@ -11,10 +11,11 @@
 
 namespace {
 
+// The starter's retries wait for a local file, not for a server: the running copy of an earlier
+// launcher may still hold it for a moment after its process ended. So they pause between tries,
+// unlike the immediate download attempts of the procedures.
 constexpr int kRetryPauses = 20;
 constexpr uint32_t kRetryPauseMs = 100;
-
-LaunchFlags g_flags;
 
 // Retries an action, pausing 100 ms after each failure, giving up after 20 pauses.
 bool WithRetries(const std::function<bool()>& action, const std::function<void()>& beforeRetry = nullptr) {
@@ -28,8 +29,6 @@ bool WithRetries(const std::function<bool()>& action, const std::function<void()
 
 }  // namespace
 
-const LaunchFlags& GetLaunchFlags() { return g_flags; }
-
 LaunchFlags ParseLaunchFlags(const std::string& commandLine) {
   LaunchFlags flags;
   flags.runbin = commandLine.find("-runbin") != std::string::npos;
@@ -38,11 +37,11 @@ LaunchFlags ParseLaunchFlags(const std::string& commandLine) {
 }
 
 bool CQMLauncherApp::InitInstance() {
-  g_flags = ParseLaunchFlags(platform::OwnCommandLine());
+  flags_ = ParseLaunchFlags(platform::OwnCommandLine());
   WriteLaunchLog("-----------------------RoRuzavevu start! version: %s, runbin: %d ---------------------",
-                 kLauncherVersionText, g_flags.runbin ? 1 : 0);
+                 kLauncherVersionText, flags_.runbin ? 1 : 0);
 
-  if (!g_flags.runbin) {
+  if (!flags_.runbin) {
     platform::DeleteFile(kRunLogBackupName);
     platform::MoveFile(kRunLogName, kRunLogBackupName, false);
     std::string ownName = platform::BaseName(platform::OwnExecutablePath());
@@ -64,7 +63,7 @@ bool CQMLauncherApp::RunStarter() {
   if (!WithRetries([] { return platform::CopyFile(kLauncherExeName, kRunningCopyName, false); })) return false;
 
   std::string commandLine = std::string(kRunningCopyName) + " -runbin";
-  if (g_flags.repaire) commandLine += " -repaire";
+  if (flags_.repaire) commandLine += " -repaire";
   platform::StartProcess(commandLine, platform::CurrentDirectory());
   return false;
 }

@@ -11,12 +11,11 @@ constexpr char kRunningCopyName[] = "VIVadaru.vuv";
 constexpr char kRunLogName[] = "Launch.log";
 constexpr char kRunLogBackupName[] = "Launch.log.bak";
 
-// Start flags, set once by InitInstance before anything else runs.
+// Start flags of the command line.
 struct LaunchFlags {
   bool runbin = false;
   bool repaire = false;
 };
-const LaunchFlags& GetLaunchFlags();
 // Parses a command line: each switch is a case-sensitive substring anywhere in it.
 LaunchFlags ParseLaunchFlags(const std::string& commandLine);
 
@@ -30,4 +29,5 @@ class CQMLauncherApp {
  private:
   bool RunStarter();
   std::function<void()> showMainWindow_;
+  LaunchFlags flags_;
 };

@@ -53,14 +53,14 @@ CQMLauncherDlg::CQMLauncherDlg(LauncherBackend& backend, QWidget* parent)
   setAttribute(Qt::WA_DeleteOnClose, false);
   SetUpTrayIcon();
 
-  background_ = LoadBitmap(kBackgroundBitmap);
+  background_ = LoadBitmap(BitmapSet::Launcher, kBackgroundBitmap);
   if (!background_.isNull()) ApplyBitmapShape(this, background_);
 
   LayOutLabels();
   progress_ = new CProgressCtrlST(this);
   progress_->setObjectName("progress1002");
   progress_->setGeometry(33, 605, 842, 15);
-  progress_->SetBitmap(kProgressFillBitmap);
+  progress_->SetBitmap(BitmapSet::Launcher, kProgressFillBitmap);
   progress_->SetRange(1, 100);
   progress_->SetPos(1);
   SetUpButtons();
@@ -105,7 +105,7 @@ CxSkinButton* CQMLauncherDlg::AddButton(int controlId, const QPoint& position, i
                                         int disabled, int mask) {
   auto* button = new CxSkinButton(this, controlId);
   button->setObjectName(QString("button%1").arg(controlId));
-  button->SetPictures(normal, pressed, hover, disabled, mask);
+  button->SetPictures(BitmapSet::Launcher, normal, pressed, hover, disabled, mask);
   button->move(position);
   button->show();
   buttons_[controlId] = button;

@@ -26,7 +26,6 @@ class LauncherFlow {
   // Game repair (operation OP_GAME_REPAIR) or install by repair (OP_INSTALL_BY_REPAIR). When the
   // manager refuses the start, the operation the window followed before is restored.
   bool StartRepair(LauncherOperation operation);
-  bool RepairRequested() const { return repairRequested_; }
 
  private:
   void ChooseNextStep();

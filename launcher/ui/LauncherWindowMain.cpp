@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/controls/Bitmaps.h"
 #include "common/controls/ShowMessageBox.h"
 #include "common/telemetry/EventReport.h"
 #include "launcher/ui/CQMLauncherDlg.h"
@@ -19,7 +18,6 @@ constexpr uint32_t kPendingReportWaitMs = 5000;
 void RunLauncherWindow(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);  // hidden to the tray, the launcher keeps working
-  SelectBitmapSet(BitmapSet::Launcher);
   // The procedures' questions (running client, disk space) come as boxes owned by the window's
   // handle, which the window registers.
   InstallMessageBoxHandler();

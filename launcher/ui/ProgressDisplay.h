@@ -31,7 +31,6 @@ class ProgressDisplay {
 
   // Read by tests and the screenshots.
   double RemainingSeconds() const { return remainingSeconds_; }
-  bool TimerStarted() const { return timerStarted_; }
   const std::u16string& CurrentVersion() const { return currentVersion_; }
   const std::u16string& NewVersion() const { return newVersion_; }
 

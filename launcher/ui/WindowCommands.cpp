@@ -63,7 +63,7 @@ void WindowCommands::OnRepair() {
                     kBoxLayoutRepair) != kBoxConfirm) {
     return;
   }
-  // A procedure that still transfers keeps the one downloader: the repair waits for it.
+  // A procedure that still transfers keeps the one downloader: the repair is refused until it ends.
   if (backend_.ProcedureBusy()) {
     view_.ShowBox(kRepairTitle, u"当前正在更新，无法使用修复功能，请更新完成后使用", kBoxLayoutStandard);
     return;

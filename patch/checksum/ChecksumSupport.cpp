@@ -23,21 +23,20 @@ unsigned char* ThreadReadBuffer() {
 
 bool StreamFile(const std::string& path, const std::function<void(const unsigned char*, size_t)>& consume) {
   if (path.empty() || !platform::PathExists(path)) return false;
-  FILE* f = platform::OpenFile(path, "rb");
+  platform::FileHandle f = platform::OpenFile(path, "rb");
   if (!f) return false;
   // Reads go straight into our buffer; the stream's own buffer would only add a copy.
-  std::setvbuf(f, nullptr, _IONBF, 0);
+  std::setvbuf(f.get(), nullptr, _IONBF, 0);
   unsigned char* buffer = ThreadReadBuffer();
   bool ok = true;
   for (;;) {
-    size_t n = std::fread(buffer, 1, kReadChunk, f);
+    size_t n = std::fread(buffer, 1, kReadChunk, f.get());
     if (n > 0) consume(buffer, n);
     if (n < kReadChunk) {
-      ok = !std::ferror(f);  // a folder opens on Linux but fails the first read
+      ok = !std::ferror(f.get());  // a folder opens on Linux but fails the first read
       break;
     }
   }
-  std::fclose(f);
   return ok;
 }
 

@@ -51,15 +51,20 @@ stop_pid() {
   kill -KILL "$pid" 2>/dev/null || true
 }
 
+# The exit trap. The run's status is decided before it starts: nothing here may change it. So
+# no command's failure ends the clean-up (no -e), no unset name does (no -u), a second signal
+# does not cut it short, and a closed log pipe does not kill the shell.
 cleanup() {
   local status=$?
-  trap - EXIT INT TERM
-  local pid
+  set +eu +o pipefail
+  trap - EXIT
+  trap '' INT TERM PIPE
+  local pid i
   for pid in $(scratch_processes); do stop_pid "$pid"; done
   for ((i = ${#started_pids[@]} - 1; i >= 0; i--)); do stop_pid "${started_pids[i]}"; done
-  [[ -n "${scratch:-}" ]] && convert_shots
-  if ((status != 0)) && [[ -n "${scratch:-}" ]]; then
-    say "the run did not complete; its files are in $scratch (journey.log, logs/)"
+  if [[ -n "${scratch:-}" ]]; then
+    convert_shots
+    ((status == 0)) || say "the run did not complete; its files are in $scratch (journey.log, logs/)"
   fi
   exit "$status"
 }

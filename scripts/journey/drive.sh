@@ -16,8 +16,11 @@ shot_count=0
 
 start_virtual_display() {
   local number_file="$scratch/logs/xvfb.display"
-  # Xvfb writes its display number to fd 3 once it accepts connections.
-  Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$number_file" 2>"$scratch/logs/xvfb.log" &
+  # Xvfb writes its display number to fd 3 once it accepts connections. Without -noreset it
+  # starts anew whenever its last client leaves and refuses connections meanwhile: the launcher's
+  # restarted window could not connect now and then.
+  Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -noreset \
+    3>"$number_file" 2>"$scratch/logs/xvfb.log" &
   started_pids+=($!)
   wait_until 30 grep -q '^[0-9]' "$number_file" || fail "Xvfb did not start (see logs/xvfb.log)"
   export DISPLAY=":$(head -n1 "$number_file")"
@@ -25,21 +28,41 @@ start_virtual_display() {
 }
 
 # shot NAME: a screenshot of the whole display, screenshots/NN-NAME.png. It is taken raw (xwd,
-# a few milliseconds, so it shows the moment) and made a PNG by convert_shots.
+# a few milliseconds, so it shows the moment) and made a PNG by convert_shots. A picture never
+# decides the run: xwd fails now and then while a window changes (BadMatch), so a failed shot is
+# taken again a few times and then reported and skipped.
+shot_attempts=4
+
 shot() {
   shot_count=$((shot_count + 1))
-  local file
-  file=$(printf '%s/screenshots/%02d-%s.xwd' "$scratch" "$shot_count" "$1")
-  xwd -display "$DISPLAY" -root -silent >"$file" 2>>"$scratch/logs/screenshots.log" ||
-    say "screenshot $1 failed (see logs/screenshots.log)"
+  local name=$1 file attempt
+  file=$(printf '%s/screenshots/%02d-%s.xwd' "$scratch" "$shot_count" "$name")
+  for ((attempt = 1; attempt <= shot_attempts; attempt++)); do
+    if xwd -display "$DISPLAY" -root -silent >"$file" 2>>"$scratch/logs/screenshots.log" && [[ -s "$file" ]]; then
+      return 0
+    fi
+    echo "screenshot $name: attempt $attempt failed" >>"$scratch/logs/screenshots.log"
+    sleep 0.2
+  done
+  rm -f "$file"
+  say "screenshot $name skipped: xwd failed $shot_attempts times (see logs/screenshots.log)"
+  return 0
 }
 
+# Makes PNGs of the raw screenshots; one that cannot be read is reported and set aside.
 convert_shots() {
   local raw
   for raw in "$scratch"/screenshots/*.xwd; do
     [[ -e "$raw" ]] || continue
-    convert "xwd:$raw" "${raw%.xwd}.png" 2>>"$scratch/logs/screenshots.log" && rm -f "$raw"
+    if convert "xwd:$raw" "${raw%.xwd}.png" 2>>"$scratch/logs/screenshots.log"; then
+      rm -f "$raw"
+    else
+      rm -f "${raw%.xwd}.png"
+      mv -f "$raw" "$raw.unreadable"
+      say "screenshot $(basename "$raw" .xwd) skipped: it cannot be converted (see logs/screenshots.log)"
+    fi
   done
+  return 0
 }
 
 # find_window PATTERN: the id of a visible window whose title matches, or nothing.
@@ -190,5 +213,5 @@ run_headless_journey() {
   wait_until 30 launcher_closed || fail "the launcher did not close after starting the game"
   local game_pid
   game_pid=$(sed -n 's/^pid=//p' "$game_report")
-  [[ -n "$game_pid" ]] && stop_pid "$game_pid"
+  if [[ -n "$game_pid" ]]; then stop_pid "$game_pid"; fi
 }

@@ -85,9 +85,12 @@ verify_journey() {
   check "two launcher starts reported (before and after the self-patch)" launcher_started_twice
   check "the events carry the campaign tag $campaign_tag" attributed_to_campaign
 
-  "$bin/qmeventlog" list --db "$event_db" --device "$journey_device" >"$scratch/events.txt"
+  # What follows only reports: the checks above alone decide the run.
+  "$bin/qmeventlog" list --db "$event_db" --device "$journey_device" >"$scratch/events.txt" ||
+    say "the event listing could not be read (see $scratch/events.txt)"
   local others
-  others=$("$bin/qmeventlog" list --db "$event_db" --tsv | awk -F'\t' -v d="$journey_device" '$5 != d' | wc -l)
+  others=$("$bin/qmeventlog" list --db "$event_db" --tsv | awk -F'\t' -v d="$journey_device" '$5 != d' | wc -l) ||
+    others=0
   ((others == 0)) || say "the service also received $others events of other devices (other programs on this machine)"
   echo
   echo "Event listing ($scratch/events.txt):"

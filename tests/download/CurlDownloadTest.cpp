@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <thread>
 
 #include "DownloadTestFixture.h"
 #include "NotifyWindowThread.h"
 #include "platform/files.h"
+#include "support/FileSizeLimit.h"
 
 namespace qmtest {
 namespace {
@@ -114,16 +113,13 @@ TEST_F(DownloadTest, CutOffBodyFailsAndKeepsTheOldDestination) {
 TEST_F(DownloadTest, FullDiskFailsAndKeepsTheOldDestination) {
   WriteFile(scratch / "full.pak", "previous version");
   server.SetFile("/full.pak", Body(300000));
-  struct rlimit previous;
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-  struct rlimit limited = previous;
-  limited.rlim_cur = 100000;
-  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  CAutoDownload_Curl downloader;
-  uint32_t state = Download(downloader, server.Url("/full.pak"), "full.pak");
-  ::setrlimit(RLIMIT_FSIZE, &previous);
-  std::signal(SIGXFSZ, previousHandler);
+  uint32_t state = 0;
+  {
+    qmtest::ScopedFileSizeLimit full(100000);
+    ASSERT_TRUE(full.ok());
+    CAutoDownload_Curl downloader;
+    state = Download(downloader, server.Url("/full.pak"), "full.pak");
+  }
   EXPECT_EQ(state, DOWNLOAD_STATE_FAILED);
   EXPECT_EQ(ReadFile(scratch / "temp_d/~Rv.temp.full").size(), 100000u);
   EXPECT_EQ(ReadFile(scratch / "full.pak"), "previous version");

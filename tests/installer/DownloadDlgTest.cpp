@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/controls/Bitmaps.h"
 #include "common/controls/CProgressCtrlST.h"
 #include "common/controls/CxSkinButton.h"
 #include "installer/CQMDownloadDlg.h"
@@ -36,7 +35,6 @@ class DownloadDlgTest : public ::testing::Test {
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
-    SelectBitmapSet(BitmapSet::Installer);
   }
 
   DownloadDlgTest() {

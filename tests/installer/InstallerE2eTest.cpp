@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "VirtualDisplay.h"
 #include "common/telemetry/EventUpload.h"
 #include "common/telemetry/RegistryText.h"
 #include "patch/InfoCrypt.h"
@@ -16,6 +15,7 @@
 #include "platform/process.h"
 #include "support/HttpTestServer.h"
 #include "support/ScratchDir.h"
+#include "support/VirtualDisplay.h"
 
 namespace fs = std::filesystem;
 

@@ -31,20 +31,19 @@ bool WaitForFile(const std::string& osPath, int timeoutMs) {
 
 }  // namespace
 
-TEST(LauncherStart, CommandLineIsThePathAndOneBlank) {
-  EXPECT_EQ(LauncherCommandLine("C:\\Program Files\\Gearhollow\\Launcher\\QMLauncher.exe"),
-            "C:\\Program Files\\Gearhollow\\Launcher\\QMLauncher.exe ");
-}
-
-TEST(LauncherStart, StartsTheLauncherInItsOwnFolder) {
-  // Also below a folder whose name holds a blank.
+// The launcher starts in its folder with no argument: its command line is the path and one
+// blank, also below a folder whose name holds a blank ("C:\\Program Files\\...").
+TEST(LauncherStart, StartsTheLauncherInItsOwnFolderWithoutArguments) {
   for (const char* folder : {"Gearhollow/Launcher", "Program Files/Gearhollow/Launcher"}) {
     qmtest::ScratchDir scratch;
     const std::string launcherFolder = scratch / folder;
-    qmtest::WriteFile(launcherFolder + "/QMLauncher.exe", "#!/bin/sh\npwd > started.txt\n");
+    qmtest::WriteFile(launcherFolder + "/QMLauncher.exe",
+                      "#!/bin/sh\nprintf '%s\\n%s\\n%s\\n' \"$(pwd)\" \"$0\" \"$#\" > started.txt\n");
     StartLauncher(platform::SystemPath(launcherFolder) + "\\QMLauncher.exe");
     ASSERT_TRUE(WaitForFile(launcherFolder + "/started.txt", 5000)) << folder;
-    EXPECT_EQ(qmtest::ReadFile(launcherFolder + "/started.txt"), fs::canonical(launcherFolder).string() + "\n");
+    const std::string here = fs::canonical(launcherFolder).string();
+    EXPECT_EQ(qmtest::ReadFile(launcherFolder + "/started.txt"), here + "\n" + launcherFolder + "/QMLauncher.exe\n0\n")
+        << folder;
   }
   StartLauncher("C:\\missing\\QMLauncher.exe");  // not reported, nothing to see
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "common/base/LaunchLog.h"
+#include "platform/clock.h"
+#include "support/LogStamp.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -12,12 +14,16 @@ namespace {
 TEST(LaunchLog, WritesTimestampedLinesAndTruncatesLongMessages) {
   qmtest::ScratchDir dir;
   qmtest::ChangeDir cd(dir.path());
+  platform::LocalTime before = platform::Now();
   WriteLaunchLog("FILE=%s,LINE=%d ,DownloadFile", "Procedure\\ProcedureManager", 42);
   WriteLaunchLog("%s", std::string(2000, 'x').c_str());
+  platform::LocalTime after = platform::Now();
   std::string log = qmtest::ReadFile(dir / "Launch.log");
   std::regex first(R"(^\[\d\d_\d\d:\d\d:\d\d\]: FILE=Procedure\\ProcedureManager,LINE=42 ,DownloadFile\n)");
   EXPECT_TRUE(std::regex_search(log, first)) << log;
+  EXPECT_TRUE(qmtest::StampBetween(log, before, after));
   size_t second = log.find('\n') + 1;
+  EXPECT_TRUE(qmtest::StampBetween(log.substr(second), before, after));
   EXPECT_EQ(log.substr(second + 15), std::string(1023, 'x') + "\n");
 }
 

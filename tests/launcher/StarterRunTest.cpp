@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/process.h"
+#include "support/LogStamp.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -70,17 +71,18 @@ class StarterRun : public ::testing::Test {
     return false;
   }
 
-  // Starts a program in the launcher folder and waits until the window process has written its
-  // start line (the window process then runs on with its window until the test ends it).
-  void Run(const std::string& commandLine, bool expectWindowProcess = true) {
+  // Starts a program in the launcher folder, waits for it to end and then until the window
+  // process has written its whole start line (the window process then runs on with its window
+  // until the test ends it). The local times around the run bound the start lines' stamps.
+  void Run(const std::string& commandLine) {
+    before_ = platform::Now();
     platform::ProcessId pid = 0;
     ASSERT_TRUE(platform::StartProcess(commandLine, launcher_, &pid));
     int code = -1;
     ASSERT_TRUE(platform::WaitProcess(pid, 10000, &code));
     EXPECT_EQ(code, 0);
-    if (!expectWindowProcess) return;
-    for (int i = 0; i < 200 && Log().find("runbin: 1") == std::string::npos; ++i) platform::SleepMs(25);
-    platform::SleepMs(100);
+    EXPECT_TRUE(WaitForLog("runbin: 1 ---------------------\n")) << Log();
+    after_ = platform::Now();
   }
 
   std::string Log() const { return qmtest::ReadFile(launcher_ + "/Launch.log"); }
@@ -88,6 +90,7 @@ class StarterRun : public ::testing::Test {
 
   qmtest::ScratchDir dir_;
   std::string launcher_;
+  platform::LocalTime before_{}, after_{};
 };
 
 const char kStarterLine[] =
@@ -102,7 +105,9 @@ TEST_F(StarterRun, CopiesItselfRotatesTheLogAndStartsTheCopy) {
   std::string backup = Backup();
   EXPECT_EQ(backup.rfind("previous run\n", 0), 0u);
   EXPECT_TRUE(std::regex_search(backup, std::regex(kStarterLine))) << backup;
+  EXPECT_TRUE(qmtest::StampBetween(qmtest::LineWith(backup, "runbin: 0"), before_, after_));
   EXPECT_TRUE(std::regex_search(Log(), std::regex(kWindowLine))) << Log();
+  EXPECT_TRUE(qmtest::StampBetween(Log(), before_, after_));
 }
 
 TEST_F(StarterRun, ReplacesAReadOnlyCopyAndPassesRepaireOn) {
@@ -140,11 +145,13 @@ TEST_F(StarterRun, OwnNameComparesWithoutRegardToCase) {
   fs::rename(launcher_ + "/QMLauncher.exe", launcher_ + "/qmlauncher.exe");
   // The starter copies "QMLauncher.exe" by that exact name, which is missing here: the copy
   // fails after its retries and the starter ends silently without starting anything.
+  platform::LocalTime before = platform::Now();
   platform::ProcessId pid = 0;
   ASSERT_TRUE(platform::StartProcess("qmlauncher.exe", launcher_, &pid));
   ASSERT_TRUE(platform::WaitProcess(pid, 10000));
   EXPECT_FALSE(fs::exists(launcher_ + "/VIVadaru.vuv"));
   EXPECT_TRUE(std::regex_search(Backup(), std::regex(kStarterLine)));
+  EXPECT_TRUE(qmtest::StampBetween(Backup(), before, platform::Now()));
   EXPECT_FALSE(fs::exists(launcher_ + "/Launch.log"));
 }
 

@@ -31,10 +31,10 @@ TEST(Codepage, ChineseSystemPathNamesAUtf8FileOnDisk) {
   // "数据\\铁原.txt" in code page 936
   const std::string folder = "\xCA\xFD\xBE\xDD";
   ASSERT_TRUE(platform::CreateDir(folder));
-  FILE* f = platform::OpenFile(folder + "\\" + kTieYuanGbk + ".txt", "wb");
-  ASSERT_NE(f, nullptr);
-  std::fputs("hello", f);
-  std::fclose(f);
+  platform::FileHandle f = platform::OpenFile(folder + "\\" + kTieYuanGbk + ".txt", "wb");
+  ASSERT_TRUE(f);
+  std::fputs("hello", f.get());
+  ASSERT_TRUE(f.Close());
   EXPECT_EQ(qmtest::ReadFile(dir / "\xE6\x95\xB0\xE6\x8D\xAE/" + kTieYuanUtf8 + ".txt"), "hello");
 
   std::vector<platform::DirEntry> entries;

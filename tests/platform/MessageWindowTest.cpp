@@ -32,7 +32,6 @@ TEST(MessageWindow, SendFromAWorkerRunsOnTheOwnerAndBlocksUntilHandled) {
   EXPECT_EQ(platform::SendMessage(window, 1, 2, 3), 5);
   platform::DestroyMessageWindow(window);
   EXPECT_EQ(platform::SendMessage(window, 1, 2, 3), 0);
-  EXPECT_FALSE(platform::IsWindow(window));
 }
 
 TEST(MessageWindow, ABlockedSenderStillHandlesCallsToItsOwnWindows) {
@@ -59,22 +58,27 @@ TEST(MessageWindow, ABlockedSenderStillHandlesCallsToItsOwnWindows) {
   ASSERT_TRUE(platform::RunMessageLoopUntil([&] { return finished.load(); }, 5000));
   worker.join();
   EXPECT_EQ(workerHandled.load(), 1);
-  EXPECT_EQ(platform::FindMessageWindow("UI"), uiWindow);
   platform::DestroyMessageWindow(uiWindow);
 }
 
-TEST(MessageWindow, WakeHookAndPostedMessages) {
+TEST(MessageWindow, WakeHookAnnouncesASendFromAnotherThread) {
   std::atomic<int> wakes{0};
+  platform::Event woken(true, false);
   int handled = 0;
-  platform::SetMessageWakeHook([&] { ++wakes; });
+  platform::SetMessageWakeHook([&] {
+    ++wakes;
+    woken.Set();
+  });
   platform::WindowHandle window =
       platform::CreateMessageWindow("P", [&](uint32_t, platform::WParam, platform::LParam) { return ++handled; });
-  std::thread poster([&] { EXPECT_TRUE(platform::PostMessage(window, 1, 0, 0)); });
-  poster.join();
+  platform::LResult result = 0;
+  std::thread sender([&] { result = platform::SendMessage(window, 1, 0, 0); });
+  EXPECT_TRUE(woken.Wait(5000));
+  EXPECT_EQ(handled, 0);  // queued: only the owner's loop runs it
+  EXPECT_TRUE(platform::RunMessageLoopUntil([&] { return handled == 1; }, 5000));
+  sender.join();
   EXPECT_EQ(wakes.load(), 1);
-  EXPECT_EQ(handled, 0);
-  EXPECT_EQ(platform::ProcessPendingMessages(), 1);
-  EXPECT_EQ(handled, 1);
+  EXPECT_EQ(result, 1);
   platform::SetMessageWakeHook(nullptr);
   platform::DestroyMessageWindow(window);
 }

@@ -13,7 +13,6 @@ TEST(Files, ReadOnlyFilesRefuseDeletionAndOverwriteUntilCleared) {
   qmtest::WriteFile(dir / "a", "old");
   qmtest::WriteFile(dir / "b", "new");
   ASSERT_TRUE(platform::SetReadOnly("a", true));
-  EXPECT_TRUE(platform::IsReadOnly("a"));
   EXPECT_FALSE(platform::DeleteFile("a"));
   EXPECT_FALSE(platform::CopyFile("b", "a", false));
   EXPECT_EQ(qmtest::ReadFile(dir / "a"), "old");

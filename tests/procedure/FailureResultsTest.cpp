@@ -151,7 +151,7 @@ const char kInstallDescription[] = "[Packages]\r\nPackageNum=1\r\nPackage0=p0.zi
 
 struct InstallCase {
   const char* name;
-  const char* description;
+  const char* description;  // nullptr: on no base
   bool enciphered;                 // the description is published enciphered
   const char* rewriteBeforeFetch;  // non-null: the local description becomes this between count and fetch
   int32_t result;
@@ -163,6 +163,7 @@ struct InstallCase {
 void PrintTo(const InstallCase& c, std::ostream* os) { *os << c.name; }
 
 const InstallCase kInstallCases[] = {
+    {"DescriptionOnNoBase", nullptr, false, nullptr, 5, NM_GAME_INSTALL_FAIL_DOWN_INI, "LINE=91 ,DownloadFile", -1},
     {"PackageEntryOfThreeFields", "[Packages]\r\nPackageNum=1\r\nPackage0=p0.zip,0,{SIZE}\r\n", false, nullptr, 6,
      NM_GAME_INSTALL_FAIL_GET_FILESIZE, "LINE=118 ,vTemp.size()", -1},
     {"PackageEntryMissingWhenCounting", "[Packages]\r\nPackageNum=2\r\nPackage0=p0.zip,0,{SIZE},{MD5}\r\n", false,
@@ -184,14 +185,16 @@ TEST_P(InstallFailure, EndsWithItsResultAndInstallsNothing) {
   const InstallCase& c = GetParam();
   const std::string page = "/GH/PCOB/InstallVersion/InstallPage_1.0/";
   server_.SetFile("/GH/PCOB/InstallVersion/version", "1.0\r\n");
-  std::string description = Fill(c.description);
-  if (c.enciphered) {
-    unsigned char key[kInfoKeySize];
-    MakeInfoKey(key);
-    std::string plain = description;
-    ASSERT_TRUE(EncipherInfoText(key, plain, &description));
+  if (c.description) {
+    std::string description = Fill(c.description);
+    if (c.enciphered) {
+      unsigned char key[kInfoKeySize];
+      MakeInfoKey(key);
+      std::string plain = description;
+      ASSERT_TRUE(EncipherInfoText(key, plain, &description));
+    }
+    server_.SetFile(page + "intallinfo_1.0.ini", description);
   }
-  server_.SetFile(page + "intallinfo_1.0.ini", description);
   server_.SetFile(page + "p0.zip", kPackage);
   // The window handles the package count while the run waits between the count and the fetch.
   window_->onNotification = [&](const Notification& n) {
@@ -215,6 +218,74 @@ TEST_P(InstallFailure, EndsWithItsResultAndInstallsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Results, InstallFailure, ::testing::ValuesIn(kInstallCases),
                          [](const ::testing::TestParamInfo<InstallCase>& info) { return info.param.name; });
+
+// ---- A package no base delivers right: three rounds over the three bases, then the run ends. ----
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+struct PackageCase {
+  const char* name;
+  bool install;     // else the patch step 1.0 -> 1.1
+  bool wrongBytes;  // the first base serves bytes of another MD5; else no base has the package
+  int32_t result;
+  uint32_t notification;
+  const char* roundLine;  // written in each of the three rounds
+  const char* finalLine;
+  size_t packageRequests;  // over all three bases
+};
+
+void PrintTo(const PackageCase& c, std::ostream* os) { *os << c.name; }
+
+const PackageCase kPackageCases[] = {
+    {"PatchPackageOfAnotherMd5", false, true, 10, NM_GAME_PATCH_FAIL_PATCH_FILE, "Line =394,DownFile Md5 Warning",
+     "Line =398,PRO_GAME_PATCH_DOWNLOAD_ERROR", 3},
+    {"PatchPackageOnNoBase", false, false, 10, NM_GAME_PATCH_FAIL_PATCH_FILE, "LINE=382 ,DownloadFile",
+     "Line =398,PRO_GAME_PATCH_DOWNLOAD_ERROR", 54},
+    {"InstallPackageOfAnotherMd5", true, true, 8, NM_GAME_INSTALL_FAIL_DOWN_PAGE, "Line =206,DownFile Md5 Warning",
+     "Line =210,PRO_GAME_PATCH_DOWNLOAD_ERROR", 3},
+    {"InstallPackageOnNoBase", true, false, 8, NM_GAME_INSTALL_FAIL_DOWN_PAGE, "LINE=194 ,DownloadFile",
+     "Line =210,PRO_GAME_PATCH_DOWNLOAD_ERROR", 54},
+};
+
+class PackageFailure : public FailureFixture, public ::testing::WithParamInterface<PackageCase> {};
+
+TEST_P(PackageFailure, EndsAfterThreeRoundsOverEveryBase) {
+  const PackageCase& c = GetParam();
+  std::string folder;
+  if (c.install) {
+    folder = "/GH/PCOB/InstallVersion/InstallPage_1.0/";
+    server_.SetFile("/GH/PCOB/InstallVersion/version", "1.0\r\n");
+    server_.SetFile(folder + "intallinfo_1.0.ini", Fill(kInstallDescription));
+  } else {
+    folder = "/GH/PCOB/AutoPatch/AutoPatch_1.0_1.1/";
+    WriteGameInfo(Game("GameInfo.ini"), "1.0", {{"client/a.txt", "old"}});
+    WriteFile(Game("client/a.txt"), "old");
+    server_.SetFile("/GH/PCOB/AutoPatch/AutoPatch.ini", kHistory);
+    server_.SetFile(folder + "patchinfo_1.0_1.1.ini", Fill(kStepDescription));
+  }
+  if (c.wrongBytes) server_.SetFile(folder + "p0.zip", "bytes of another MD5");
+
+  ASSERT_TRUE(c.install ? manager_->StartGameInstall(Base()) : manager_->StartGamePatch(Base()));
+  ASSERT_TRUE(RunUntil(0, 60000));
+  ExpectEnd(c.result, c.notification, c.finalLine);
+  EXPECT_EQ(Occurrences(Log(), c.roundLine), 3u) << Log();
+  EXPECT_EQ(Occurrences(Log(), c.finalLine), 1u);
+  EXPECT_EQ(CountEndingWith(server_, "/p0.zip"), c.packageRequests);
+  // The install says once that a package is being downloaded; the patch has no such notice.
+  EXPECT_EQ(window_->Messages({NM_GAME_INSTALL_DOWNLOAD_BEGIN}).size(), c.install ? 1u : 0u);
+  if (c.install) {
+    EXPECT_FALSE(fs::exists(Game("client")));
+  } else {
+    EXPECT_EQ(ReadFile(Game("client/a.txt")), "old");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, PackageFailure, ::testing::ValuesIn(kPackageCases),
+                         [](const ::testing::TestParamInfo<PackageCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace qmtest

@@ -143,6 +143,11 @@ TEST_F(RepairRun, FailuresEndWithTheirResults) {
   ASSERT_TRUE(manager_->StartGameRepair(Base()));
   ASSERT_TRUE(RunUntil(NM_GAME_REPAIR_FAIL_DOWN_RPFILE));
   EXPECT_EQ(server_.RequestsFor("/GH/PCOB/GameVersion/Game_1.0/client/x.bin").size(), 3u);
+  const std::string warning = "Line =185,DownFile Md5 Warning";
+  const std::string log = Log();
+  size_t warnings = 0;
+  for (size_t at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1)) ++warnings;
+  EXPECT_EQ(warnings, 3u);  // one per attempt
   EXPECT_FALSE(fs::exists(Game("client/x.bin")));
 }
 

@@ -71,6 +71,23 @@ struct HttpTestServer::State {
   std::map<std::string, HttpPathBehaviour> behaviours;
   std::map<std::string, std::function<HttpReply(const HttpRequestRecord&)>> postHandlers;
   std::vector<HttpRequestRecord> requests;
+  size_t answering = 0;  // answers whose response is not done yet
+
+  // Counts an answer from its request until its response is done (the body sent, or the
+  // connection broken): the token goes with the response's body provider.
+  std::shared_ptr<void> AnswerToken() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++answering;
+    }
+    return std::shared_ptr<void>(nullptr, [this](void*) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        --answering;
+      }
+      changed.notify_all();
+    });
+  }
 
   HttpRequestRecord Record(const httplib::Request& req) {
     HttpRequestRecord record;
@@ -144,6 +161,7 @@ struct HttpTestServer::State {
   }
 
   void AnswerGet(const httplib::Request& req, httplib::Response& res) {
+    std::shared_ptr<void> answer = AnswerToken();
     Record(req);
     HttpPathBehaviour how;
     {
@@ -173,7 +191,7 @@ struct HttpTestServer::State {
     res.status = 200;
     const char* type = "application/octet-stream";  // never compressed
     if (how.omitLength) {
-      res.set_content_provider(type, [this, body, how](size_t offset, httplib::DataSink& sink) {
+      res.set_content_provider(type, [this, body, how, answer](size_t offset, httplib::DataSink& sink) {
         if (offset > 0 || !SendBody(*body, how, sink)) return false;
         sink.done();
         return true;
@@ -186,13 +204,14 @@ struct HttpTestServer::State {
       return;
     }
     res.set_content_provider(static_cast<size_t>(announced), type,
-                             [this, body, how](size_t offset, size_t, httplib::DataSink& sink) {
+                             [this, body, how, answer](size_t offset, size_t, httplib::DataSink& sink) {
                                // A second call means the announced length exceeds the body.
                                return offset == 0 && SendBody(*body, how, sink);
                              });
   }
 
   void AnswerPost(const httplib::Request& req, httplib::Response& res) {
+    std::shared_ptr<void> answer = AnswerToken();
     HttpRequestRecord record = Record(req);
     std::function<HttpReply(const HttpRequestRecord&)> handler;
     {
@@ -303,6 +322,12 @@ bool HttpTestServer::WaitForRequests(size_t count, uint32_t timeoutMs) const {
   std::unique_lock<std::mutex> lock(state_->mutex);
   return state_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                   [&] { return state_->requests.size() >= count; });
+}
+
+bool HttpTestServer::WaitForAnswersInProgress(size_t count, uint32_t timeoutMs) const {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  return state_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return state_->answering <= count; });
 }
 
 }  // namespace qmtest

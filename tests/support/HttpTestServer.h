@@ -88,6 +88,10 @@ class HttpTestServer {
   void ClearRequests();
   // Waits until at least count requests have been recorded; false on time-out.
   bool WaitForRequests(size_t count, uint32_t timeoutMs) const;
+  // Waits until at most count answers are in progress: an answer lasts from its request until
+  // its body has been sent or its connection has broken (a client that went away). False on
+  // time-out.
+  bool WaitForAnswersInProgress(size_t count, uint32_t timeoutMs) const;
 
   // Stops listening, wakes stalled answers and waits for every connection to end. Idempotent.
   void Stop();

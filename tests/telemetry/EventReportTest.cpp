@@ -1,5 +1,10 @@
+#include <curl/curl.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "common/telemetry/EventRecord.h"
@@ -10,6 +15,27 @@
 #include "platform/codepage.h"
 #include "support/HttpTestServer.h"
 #include "support/ScratchDir.h"
+
+// libcurl's global set-up and clean-up as this program calls them, counted on their way to
+// libcurl itself.
+namespace {
+std::atomic<int> g_curlInits{0};
+std::atomic<int> g_curlCleanups{0};
+}  // namespace
+
+extern "C" CURLcode curl_global_init(long flags) {
+  using Init = CURLcode (*)(long);
+  static const Init real = reinterpret_cast<Init>(dlsym(RTLD_NEXT, "curl_global_init"));
+  ++g_curlInits;
+  return real(flags);
+}
+
+extern "C" void curl_global_cleanup(void) {
+  using Cleanup = void (*)();
+  static const Cleanup real = reinterpret_cast<Cleanup>(dlsym(RTLD_NEXT, "curl_global_cleanup"));
+  ++g_curlCleanups;
+  real();
+}
 
 namespace {
 
@@ -133,14 +159,30 @@ TEST_F(EventReportTest, UnreachableServiceFailsQuietlyAfterFiveAttempts) {
 }
 
 TEST_F(EventReportTest, AsyncReportReturnsAtOnceAndDeliversOnItsOwnThread) {
-  server.SetPostHandler(kServlet, [](const qmtest::HttpRequestRecord&) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // The service holds every upload until the test lets it answer.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool answer = false;
+  int waiting = 0;
+  int answered = 0;
+  server.SetPostHandler(kServlet, [&](const qmtest::HttpRequestRecord&) {
+    std::unique_lock<std::mutex> lock(mutex);
+    ++waiting;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(10), [&] { return answer; });
+    ++answered;
     return HttpReply{200, "0"};
   });
-  uint32_t begin = platform::TickCount();
   ReportEventAsync(u"QM_DOWNLOAD_INSTALL_FAIL", u"write file");
   ReportEventAsync(u"QM_DOWNLOAD_INSTALL_START", u"");
-  EXPECT_LT(platform::TickCount() - begin, 300u);
+  {
+    // Both calls returned before any upload was answered, and both uploads are under way at once.
+    std::unique_lock<std::mutex> lock(mutex);
+    EXPECT_EQ(answered, 0);
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return waiting == 2; })) << waiting;
+    answer = true;
+  }
+  changed.notify_all();
   ASSERT_TRUE(WaitForPendingReports(10000));
   auto requests = server.RequestsFor(kServlet);
   ASSERT_EQ(requests.size(), 2u);
@@ -149,15 +191,25 @@ TEST_F(EventReportTest, AsyncReportReturnsAtOnceAndDeliversOnItsOwnThread) {
   EXPECT_EQ(fail, 1);
 }
 
-// Uploads take and release libcurl's global initialisation while another holder keeps it.
+// An upload takes and releases a reference to libcurl's global set-up: while another holder (the
+// procedure manager) keeps one, libcurl is neither set up again nor cleaned up under it.
 TEST_F(EventReportTest, UploadsShareTheGlobalInitialisation) {
   server.SetPostReply(kServlet, HttpReply{200, "0"});
+  const int inits = g_curlInits;
+  const int cleanups = g_curlCleanups;
   {
     CurlGlobalReference manager;
     ASSERT_TRUE(manager.held());
+    ASSERT_EQ(g_curlInits - inits, 1) << "libcurl was already set up when the test began";
     ReportEvent(u"LE_LauncherStart", u"");
+    EXPECT_EQ(g_curlInits - inits, 1);
+    EXPECT_EQ(g_curlCleanups - cleanups, 0);
   }
+  EXPECT_EQ(g_curlCleanups - cleanups, 1);
+  // Alone, an upload sets libcurl up and cleans it up again.
   ReportEvent(u"LE_LauncherStart", u"");
+  EXPECT_EQ(g_curlInits - inits, 2);
+  EXPECT_EQ(g_curlCleanups - cleanups, 2);
   EXPECT_EQ(server.RequestsFor(kServlet).size(), 2u);
 }
 

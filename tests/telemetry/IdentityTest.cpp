@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 
 #include "common/telemetry/Attribution.h"
@@ -7,7 +8,9 @@
 #include "common/telemetry/MachineIdentity.h"
 #include "common/telemetry/RegistryText.h"
 #include "platform/codepage.h"
+#include "platform/guid.h"
 #include "platform/registry.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
@@ -134,11 +137,28 @@ TEST(MachineIdentity, SerialTextIsCleaned) {
   for (const Case& c : cases) EXPECT_EQ(CleanSerialText(c.reported), c.clean) << c.reported;
 }
 
-TEST(MachineIdentity, MacTextHasTheAddressShape) {
-  std::string mac = GetMacText();
-  if (!mac.empty()) {
-    EXPECT_TRUE(std::regex_match(mac, std::regex("([0-9A-F]{2}-){5}[0-9A-F]{2}"))) << mac;
-  }
+// The first adapter's address, or else the node field of a sequential UUID; six upper-case
+// pairs joined by "-" either way.
+TEST(MachineIdentity, MacTextIsTheAdapterAddressOrTheUuidNode) {
+  qmtest::ScratchDir net;
+  qmtest::WriteFile(net / "lo/address", "00:00:00:00:00:00\n");
+  qmtest::WriteFile(net / "lo/type", "772\n");
+  std::string fallback = GetMacTextFrom(net.path());  // no adapter with an address
+  platform::Guid uuid;
+  ASSERT_TRUE(platform::CreateSequentialUuid(&uuid));
+  char node[18];
+  std::snprintf(node, sizeof node, "%02X-%02X-%02X-%02X-%02X-%02X", uuid.data4[2], uuid.data4[3], uuid.data4[4],
+                uuid.data4[5], uuid.data4[6], uuid.data4[7]);
+  EXPECT_EQ(fallback, node);
+
+  qmtest::WriteFile(net / "eth0/address", "00:1a:2b:3c:4d:5e\n");
+  qmtest::WriteFile(net / "eth0/type", "1\n");
+  qmtest::WriteFile(net / "eth0/ifindex", "2\n");
+  EXPECT_EQ(GetMacTextFrom(net.path()), "00-1A-2B-3C-4D-5E");
+
+  std::string mac = GetMacText();  // this machine: one or the other, in the same shape
+  EXPECT_TRUE(std::regex_match(mac, std::regex("([0-9A-F]{2}-){5}[0-9A-F]{2}"))) << mac;
+
   std::string serial = "stale";
   int length = GetDiskSerial(&serial);
   EXPECT_EQ(length, static_cast<int>(serial.size()));

@@ -64,7 +64,7 @@ TEST(BitmapRegion, LauncherBackgroundShapesTheWindow) {
   EXPECT_FALSE(shape.contains(QPoint(640, 715)));
 }
 
-TEST(Bitmaps, IdsResolveInTheSelectedSet) {
+TEST(Bitmaps, IdsResolveInTheirSet) {
   EXPECT_EQ(LoadBitmap(BitmapSet::Launcher, 132).size(), QSize(519, 300));
   EXPECT_EQ(LoadBitmap(BitmapSet::Installer, 154).size(), QSize(519, 300));
   EXPECT_EQ(LoadBitmap(BitmapSet::Installer, 129).size(), QSize(1280, 720));
@@ -73,13 +73,9 @@ TEST(Bitmaps, IdsResolveInTheSelectedSet) {
   EXPECT_LT(LoadBitmap(BitmapSet::Installer, 132).width(), 100);
   EXPECT_TRUE(LoadBitmap(BitmapSet::Launcher, 0).isNull());
   EXPECT_TRUE(LoadBitmap(BitmapSet::Launcher, 999).isNull());
+  EXPECT_TRUE(LoadBitmap(BitmapSet::Launcher, 129).isNull());
+  EXPECT_EQ(LoadBitmap(BitmapSet::Launcher, 130).size(), QSize(1280, 720));
   EXPECT_FALSE(LoadAppIcon().isNull());
-
-  SelectBitmapSet(BitmapSet::Installer);
-  EXPECT_EQ(LoadBitmap(129).size(), QSize(1280, 720));
-  SelectBitmapSet(BitmapSet::Launcher);
-  EXPECT_TRUE(LoadBitmap(129).isNull());
-  EXPECT_EQ(LoadBitmap(130).size(), QSize(1280, 720));
 }
 
 TEST(Bitmaps, EveryButtonMaskMatchesItsPictures) {

@@ -76,7 +76,7 @@ TEST(ProgressCtrl, PositionIsClampedToTheBounds) {
   EXPECT_EQ(bar.GetPos(), 5);
 }
 
-TEST(ProgressCtrl, PaintsBackgroundFillAndBorder) {
+TEST(ProgressCtrl, PaintsBackgroundAndFill) {
   CProgressCtrlST bar;
   bar.resize(100, 12);
   bar.SetBitmap(uitest::SolidPixmap(QSize(4, 4), kFill));
@@ -89,15 +89,14 @@ TEST(ProgressCtrl, PaintsBackgroundFillAndBorder) {
   EXPECT_EQ(shot.pixelColor(50, 6), QColor(62, 60, 58));
 
   bar.SetBackgroundColour(Qt::black);
-  bar.SetBorder(true);
   shot = bar.grab().toImage();
   EXPECT_EQ(shot.pixelColor(0, 0), QColor(Qt::black));
   EXPECT_EQ(shot.pixelColor(99, 6), QColor(Qt::black));
-  EXPECT_EQ(bar.FillRect(), QRect(2, 2, 48, 8));  // 96 * 50 / 100
+  EXPECT_EQ(bar.FillRect(), QRect(1, 1, 49, 10));
 
   bar.setOrientation(Qt::Vertical);
   bar.resize(12, 100);
-  EXPECT_EQ(bar.FillRect(), QRect(2, 50, 8, 48));  // up from the bottom
+  EXPECT_EQ(bar.FillRect(), QRect(1, 50, 10, 49));  // up from the bottom
 }
 
 TEST(ProgressCtrl, PictureWithoutSizeIsDropped) {
@@ -107,9 +106,9 @@ TEST(ProgressCtrl, PictureWithoutSizeIsDropped) {
   EXPECT_TRUE(bar.HasBitmap());
   EXPECT_EQ(bar.SetBitmap(QPixmap()), 1);
   EXPECT_FALSE(bar.HasBitmap());
-  EXPECT_EQ(bar.SetBitmap(9999), 1);
+  EXPECT_EQ(bar.SetBitmap(BitmapSet::Launcher, 9999), 1);
   EXPECT_NO_FATAL_FAILURE(bar.grab());  // paints as a plain progress bar
-  EXPECT_EQ(bar.SetBitmap(131), 0);
+  EXPECT_EQ(bar.SetBitmap(BitmapSet::Launcher, 131), 0);
 }
 
 }  // namespace

@@ -188,11 +188,11 @@ TEST_F(SkinButton, CheckedShowsThePressedPicture) {
 }
 
 TEST_F(SkinButton, PicturesByIdTakeTheNormalPicturesSize) {
-  button_->SetPictures(145, 146, 146, 143, 144);
-  EXPECT_EQ(button_->size(), LoadBitmap(145).size());
+  button_->SetPictures(BitmapSet::Launcher, 145, 146, 146, 143, 144);
+  EXPECT_EQ(button_->size(), LoadBitmap(BitmapSet::Launcher, 145).size());
   EXPECT_TRUE(button_->HasShape());
   // A missing picture leaves the button empty but harmless.
-  button_->SetPictures(9999, 0, 0, 0, 0);
+  button_->SetPictures(BitmapSet::Launcher, 9999, 0, 0, 0, 0);
   EXPECT_FALSE(button_->HasShape());
   EXPECT_NO_FATAL_FAILURE(button_->grab());
 }

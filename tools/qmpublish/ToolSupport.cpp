@@ -5,6 +5,7 @@
 
 #include "patch/RvPatcher_xdelta.h"
 #include "platform/codepage.h"
+#include "platform/durable_file.h"
 #include "platform/files.h"
 #include "tools/qmpublish/Commands.h"
 
@@ -34,7 +35,7 @@ bool ReadWholeFile(const std::string& osPath, std::string* bytes, std::string* e
     *error = "cannot read " + osPath + ": not a file";
     return false;
   }
-  FILE* f = platform::OpenFile(SystemPathOf(osPath), "rb");
+  platform::FileHandle f = platform::OpenFile(SystemPathOf(osPath), "rb");
   if (!f) {
     *error = "cannot open " + osPath + ": " + std::strerror(platform::LastError());
     return false;
@@ -42,21 +43,19 @@ bool ReadWholeFile(const std::string& osPath, std::string* bytes, std::string* e
   bytes->clear();
   char chunk[65536];
   size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes->append(chunk, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
+  while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) bytes->append(chunk, n);
+  const bool ok = !std::ferror(f.get());
   if (!ok) *error = "cannot read " + osPath;
   return ok;
 }
 
 bool WriteNewFile(const std::string& osPath, const std::string& bytes, std::string* error) {
-  FILE* f = platform::OpenFile(SystemPathOf(osPath), "wb");
-  if (!f) {
+  platform::FilePlacement file;
+  if (!file.Begin(SystemPathOf(osPath))) {
     *error = "cannot create " + osPath + ": " + std::strerror(platform::LastError());
     return false;
   }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fclose(f) == 0) && ok;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file.File()) == bytes.size() && file.Finish();
   if (!ok) *error = "cannot write " + osPath + " (disk full?)";
   return ok;
 }

@@ -29,16 +29,6 @@ std::string Mebibytes(const char* text) {
   return Printf("%.1f MiB", bytes / 1048576.0);
 }
 
-bool IsFinal(uint32_t message) {
-  for (int id : {PROCEDURE_ID_SELF_PATCH, PROCEDURE_ID_GAME_REPAIR, PROCEDURE_ID_GAME_PATCH, PROCEDURE_ID_GAME_INSTALL}) {
-    for (int result = 0; result < 20; ++result) {
-      const ResultNotification* row = FindResultNotification(id, result);
-      if (row && row->message == message) return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 ConsoleWindow::ConsoleWindow(FILE* out) : m_out(out) {
@@ -117,6 +107,5 @@ platform::LResult ConsoleWindow::Handle(uint32_t message, platform::WParam w, pl
   if (!line.empty()) std::fprintf(m_out, "%s\n", line.c_str());
   std::fflush(m_out);
   if (onNotification) onNotification(message, w, l);
-  if (IsFinal(message)) m_final = message;
   return 0;
 }

@@ -1,5 +1,4 @@
-// The console updater's main window: prints every notification as a readable line and remembers
-// the procedure's final notification.
+// The console updater's main window: prints every notification as a readable line.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +15,6 @@ class ConsoleWindow {
   std::function<void(uint32_t, platform::WParam, platform::LParam)> onNotification;
   ~ConsoleWindow();
   platform::WindowHandle handle() const { return m_hWnd; }
-  // The final notification of the procedure that ran, 0 while none arrived.
-  uint32_t FinalMessage() const { return m_final; }
 
   // The readable line of a notification, or "" for one that prints nothing.
   static std::string Describe(uint32_t message, platform::WParam wParam, platform::LParam lParam);
@@ -27,6 +24,5 @@ class ConsoleWindow {
 
   FILE* m_out;
   platform::WindowHandle m_hWnd = 0;
-  uint32_t m_final = 0;
   uint32_t m_lastProgressPercent = 101;
 };

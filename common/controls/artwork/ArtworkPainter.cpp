@@ -37,12 +37,6 @@ QImage NewCanvas(int width, int height, const QColor& fill) {
   return image;
 }
 
-QPainterPath PlateShape(const QSizeF& size, qreal radius) {
-  QPainterPath path;
-  path.addRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
-  return path;
-}
-
 namespace {
 
 struct LookColours {

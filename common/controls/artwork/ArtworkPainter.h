@@ -49,8 +49,6 @@ QImage NewCanvas(int width, int height, const QColor& fill);
 enum class ButtonLook { Gold, Steel, Ember };
 enum class ButtonState { Normal, Pressed, Disabled };
 
-// A rounded, slightly chamfered plate that all caption buttons share.
-QPainterPath PlateShape(const QSizeF& size, qreal radius);
 // Draws a caption button: bevelled metal plate with its caption centred.
 QImage CaptionButton(const QSize& size, const QString& caption, int fontPx, ButtonLook look, ButtonState state,
                      qreal radius = 8);

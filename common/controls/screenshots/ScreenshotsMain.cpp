@@ -95,25 +95,25 @@ int main(int argc, char** argv) {
     window.setAutoFillBackground(true);
     auto* bar = new CProgressCtrlST(&window);
     bar->setGeometry(33, 605, 842, 15);
-    bar->SetBitmap(131);
+    bar->SetBitmap(BitmapSet::Launcher, 131);
     bar->SetRange(1, 100);
     bar->SetPos(63);
     auto* start = new CxSkinButton(&window, 1024);
-    start->SetPictures(145, 146, 146, 143, 144);
+    start->SetPictures(BitmapSet::Launcher, 145, 146, 146, 143, 144);
     start->move(985, 574);
     auto* close = new CxSkinButton(&window, 1007);
-    close->SetPictures(148, 149, 148, 148, 147);
+    close->SetPictures(BitmapSet::Launcher, 148, 149, 148, 148, 147);
     close->move(1210, 0);
     struct Side { int id, y, normal, pressed, mask; };
     for (const Side& s : {Side{500004, 70, 163, 164, 162}, Side{500001, 120, 154, 155, 153},
                           Side{500003, 170, 157, 158, 156}, Side{500006, 220, 166, 167, 165},
                           Side{500002, 270, 160, 161, 159}}) {
       auto* side = new CxSkinButton(&window, s.id);
-      side->SetPictures(s.normal, s.pressed, s.normal, s.normal, s.mask);
+      side->SetPictures(BitmapSet::Launcher, s.normal, s.pressed, s.normal, s.normal, s.mask);
       side->move(1216, s.y);
     }
     auto* qr = new CxSkinButton(&window, 500008);
-    qr->SetPictures(190, 191, 190, 190, 189);
+    qr->SetPictures(BitmapSet::Launcher, 190, 191, 190, 190, 189);
     qr->move(990, 165);
     ok = Save(dir, "launcher_window.png", OverBackdrop(window, 0)) && ok;
     start->setEnabled(false);
@@ -122,42 +122,40 @@ int main(int argc, char** argv) {
   }
   // The installer's two views with their buttons.
   {
-    SelectBitmapSet(BitmapSet::Installer);
     for (int view : {129, 158}) {
       QWidget window;
       window.setFixedSize(1280, 720);
       QPalette palette;
-      palette.setBrush(QPalette::Window, LoadBitmap(view));
+      palette.setBrush(QPalette::Window, LoadBitmap(BitmapSet::Installer, view));
       window.setPalette(palette);
       window.setAutoFillBackground(true);
       auto* minimise = new CxSkinButton(&window, 1000);
-      minimise->SetPictures(135, 136, 135, 135, 134);
+      minimise->SetPictures(BitmapSet::Installer, 135, 136, 135, 135, 134);
       minimise->move(1145, 0);
       auto* close = new CxSkinButton(&window, 1001);
-      close->SetPictures(132, 133, 132, 132, 131);
+      close->SetPictures(BitmapSet::Installer, 132, 133, 132, 132, 131);
       close->move(1210, 0);
       if (view == 129) {
         auto* install = new CxSkinButton(&window, 1002);
-        install->SetPictures(139, 140, 139, 139, 138);
+        install->SetPictures(BitmapSet::Installer, 139, 140, 139, 139, 138);
         install->move(537, 461);
         auto* tick = new CxSkinButton(&window, 1003);
         tick->setCheckable(true);
         tick->setChecked(true);
-        tick->SetPictures(142, 143, 142, 142, 141);
+        tick->SetPictures(BitmapSet::Installer, 142, 143, 142, 142, 141);
         tick->move(495, 560);
         auto* folder = new CxSkinButton(&window, 1013);
-        folder->SetPictures(145, 146, 145, 145, 144);
+        folder->SetPictures(BitmapSet::Installer, 145, 146, 145, 145, 144);
         folder->move(744, 650);
       } else {
         auto* bar = new CProgressCtrlST(&window);
         bar->setGeometry(58, 633, 1165, 10);
         bar->SetBackgroundColour(Qt::black);
-        bar->SetBitmap(157);
+        bar->SetBitmap(BitmapSet::Installer, 157);
         bar->SetPos(42);
       }
       ok = Save(dir, view == 129 ? "installer_choice.png" : "installer_installing.png", OverBackdrop(window, 0)) && ok;
     }
-    SelectBitmapSet(BitmapSet::Launcher);
   }
   return ok ? 0 : 1;
 }

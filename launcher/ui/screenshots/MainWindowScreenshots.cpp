@@ -9,7 +9,6 @@
 #include <functional>
 #include <string>
 
-#include "common/controls/Bitmaps.h"
 #include "common/controls/CxSkinButton.h"
 #include "common/controls/QMMsgBox.h"
 #include "common/controls/ShowMessageBox.h"
@@ -106,7 +105,6 @@ bool Save(const QImage& image, const QString& folder, const char* name) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  SelectBitmapSet(BitmapSet::Launcher);
   InstallMessageBoxHandler();
   QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("screenshots");
   QDir().mkpath(folder);

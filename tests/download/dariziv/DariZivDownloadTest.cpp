@@ -1,12 +1,10 @@
 // The segmented downloader end to end against a local HTTP server.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include "DariZivTestSupport.h"
 #include "platform/files.h"
 #include "platform/message_window.h"
+#include "support/FileSizeLimit.h"
 
 namespace qmtest {
 namespace {
@@ -190,16 +188,13 @@ TEST_F(DariZivTest, DestinationThatCannotBeWrittenEndsNotPlaced) {
 
 TEST_F(DariZivTest, FullDiskFailsTheSegmentInsteadOfPlacingAShortFile) {
   server.SetFile("/full.pak", Body(300000));
-  struct rlimit previous;
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-  struct rlimit limited = previous;
-  limited.rlim_cur = 100000;
-  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  CAutoDownload_DariZiv downloader;
-  uint32_t state = Download(downloader, server.Url("/full.pak"), "full.pak");
-  ::setrlimit(RLIMIT_FSIZE, &previous);
-  std::signal(SIGXFSZ, previousHandler);
+  uint32_t state = 0;
+  {
+    qmtest::ScopedFileSizeLimit full(100000);
+    ASSERT_TRUE(full.ok());
+    CAutoDownload_DariZiv downloader;
+    state = Download(downloader, server.Url("/full.pak"), "full.pak");
+  }
   EXPECT_EQ(state, DOWNLOAD_STATE_FAILED);
   EXPECT_FALSE(Exists(scratch / "full.pak"));
   EXPECT_NE(LogText().find("DownState =26"), std::string::npos) << LogText();

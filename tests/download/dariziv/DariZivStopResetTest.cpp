@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "DariZivTestSupport.h"
 
@@ -40,7 +41,6 @@ TEST_F(DariZivStopTest, StopFromTheNotificationHandlerEndsTheTransferSilently) {
   downloader->Run();
   EXPECT_TRUE(downloader->Wait(true));
   EXPECT_EQ(downloader->GetState(), DOWNLOAD_STATE_FAILED);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
   auto notifications = window.Notifications();
   ASSERT_GT(countAtStop.load(), 0u);
@@ -50,6 +50,7 @@ TEST_F(DariZivStopTest, StopFromTheNotificationHandlerEndsTheTransferSilently) {
   EXPECT_EQ(notifications.back().message, DOWNLOAD_MSG_STATE);
   EXPECT_FALSE(Exists(scratch / "slow.bin"));  // a stopped download counts as failed
 
+  // Reset waits for the old worker: whatever it would still send has arrived once Reset returns.
   downloader->Reset();
   EXPECT_EQ(window.Notifications().size(), countAtStop.load());  // already idle: nothing to report
   EXPECT_EQ(downloader->GetState(), DOWNLOAD_STATE_IDLE);
@@ -75,11 +76,16 @@ TEST_F(DariZivStopTest, ResetFromTheNotificationHandlerDoesNotDeadlock) {
   downloader.Run();
   ASSERT_TRUE(WaitUntil([&] { return countAtReset > 0; }));
   EXPECT_EQ(downloader.GetState(), DOWNLOAD_STATE_IDLE);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The old transfer is finished on a thread of its own; once the server has seen its connection
+  // close, the old segment has stopped.
+  EXPECT_TRUE(server.WaitForAnswersInProgress(0, 5000));
   EXPECT_EQ(window.Notifications().size(), countAtReset.load());
 
   server.SetFile("/next.bin", "next");
   EXPECT_EQ(Download(downloader, server.Url("/next.bin"), "next.bin", window.window()), DOWNLOAD_STATE_SUCCESS);
+  // Nothing of the old download (message id 3) came after the handler.
+  auto notifications = window.Notifications();
+  for (size_t i = countAtReset; i < notifications.size(); ++i) EXPECT_EQ(notifications[i].wParam, 7u) << i;
 }
 
 TEST_F(DariZivStopTest, ResetMidTransferLeavesNoWorkerAndNoLaterNotification) {
@@ -89,11 +95,11 @@ TEST_F(DariZivStopTest, ResetMidTransferLeavesNoWorkerAndNoLaterNotification) {
   downloader.Run();
   ASSERT_TRUE(WaitUntil([&] { return SawProgress(window); }));
 
+  // Reset waits for the worker: no later notification can come once it has returned.
   downloader.Reset();
   EXPECT_EQ(downloader.GetState(), DOWNLOAD_STATE_IDLE);
   size_t count = window.Notifications().size();
   EXPECT_EQ(window.Notifications().back().message, DOWNLOAD_MSG_STATE);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(window.Notifications().size(), count);
   EXPECT_FALSE(Exists(scratch / "slow.bin"));
   EXPECT_FALSE(downloader.Wait(false));  // the fresh manager has nothing running
@@ -106,8 +112,12 @@ TEST_F(DariZivStopTest, ResetDuringAStallDoesNotWaitForTheServer) {
   CAutoDownload_DariZiv downloader;
   ASSERT_TRUE(downloader.Start(server.Url("/stall.bin").c_str(), "stall.bin", window.window(), 3));
   downloader.Run();
-  ASSERT_TRUE(WaitUntil([&] { return SawProgress(window); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the segment now waits in a read
+  // Progress (counted in whole blocks of 4096 bytes) past the 5000 bytes the server sent before
+  // its stall: the segment has read them and goes on into a read that waits.
+  ASSERT_TRUE(WaitUntil([&] {
+    auto progress = ProgressOf(window.Notifications());
+    return !progress.empty() && progress.back().received >= 5000;
+  }));
 
   auto before = std::chrono::steady_clock::now();
   downloader.Reset();
@@ -130,9 +140,9 @@ TEST_F(DariZivStopTest, StopFromAnotherThreadLetsTheCallerWaitForTheEnd) {
   EXPECT_EQ(downloader.GetState(), DOWNLOAD_STATE_FAILED);
   size_t count = window.Notifications().size();
   EXPECT_EQ(window.Notifications().back().message, DOWNLOAD_MSG_STATE);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(window.Notifications().size(), count);
+  // Reset waits for the worker (and, the state being idle already, reports nothing itself).
   downloader.Reset();
+  EXPECT_EQ(window.Notifications().size(), count);
 }
 
 TEST_F(DariZivStopTest, DestroyingARunningDownloaderEndsItsWorker) {
@@ -141,9 +151,9 @@ TEST_F(DariZivStopTest, DestroyingARunningDownloaderEndsItsWorker) {
   ASSERT_TRUE(downloader->Start(PacedUrl().c_str(), "slow.bin", window.window(), 3));
   downloader->Run();
   ASSERT_TRUE(WaitUntil([&] { return SawProgress(window); }));
+  // The destructor ends the worker and waits for it.
   downloader.reset();
   size_t count = window.Notifications().size();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(window.Notifications().size(), count);
 }
 

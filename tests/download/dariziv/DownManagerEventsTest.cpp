@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -127,13 +128,13 @@ TEST_F(DownManagerTest, ZeroTimeWaitConsumesTheEndSignal) {
 TEST_F(DownManagerTest, DetachedOwnerHearsNothingMore) {
   server.SetFile("/a.bin", Body(5000));
   Recorder recorder;
-  CDownManager manager;
-  ASSERT_TRUE(manager.Start(server.Url("/a.bin").c_str(), "a.bin", &recorder, &Recorder::Callback));
-  manager.DetachOwner();
-  manager.Run();
-  ASSERT_TRUE(manager.Wait(true));
-  EXPECT_EQ(manager.State(), DARIZIV::MANAGER_PLACED);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  auto manager = std::make_unique<CDownManager>();
+  ASSERT_TRUE(manager->Start(server.Url("/a.bin").c_str(), "a.bin", &recorder, &Recorder::Callback));
+  manager->DetachOwner();
+  manager->Run();
+  ASSERT_TRUE(manager->Wait(true));
+  EXPECT_EQ(manager->State(), DARIZIV::MANAGER_PLACED);
+  manager.reset();  // waits for the worker: all it did is over
   EXPECT_EQ(recorder.Of(DARIZIV::DOWN_EVENT_STATE).size(), 1u);  // Start's state 1 only
   EXPECT_EQ(recorder.events.size(), 1u);
 }

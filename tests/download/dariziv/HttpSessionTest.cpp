@@ -1,7 +1,10 @@
 // The internet-function shim of the platform layer against the local HTTP server.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +24,14 @@ std::vector<Status> g_statuses;  // the callback runs on the calling thread only
 void RecordStatus(uintptr_t context, uint32_t status, const std::string& information) {
   EXPECT_EQ(context, 77u);
   g_statuses.push_back({status, information});
+}
+
+// Whether a thread of this process sleeps (waits in the kernel), from its state in /proc.
+bool ThreadSleeps(pid_t thread) {
+  std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t nameEnd = stat.rfind(')');  // the state follows the parenthesised name
+  return nameEnd != std::string::npos && stat.compare(nameEnd, 4, ") S ") == 0;
 }
 
 class HttpSessionTest : public DownloadTest {
@@ -147,15 +158,24 @@ TEST_F(HttpSessionTest, CancelFlagEndsAReadThatWaitsForAStalledServer) {
   std::atomic<bool> cancel{false};
   request->SetCancelFlag(&cancel);
   ASSERT_TRUE(request->Send());
+  // What the server sent before its stall arrives; the next read waits for more.
+  std::string body;
+  char block[4096];
+  size_t n = 0;
+  while (body.size() < 1000 && request->Read(block, sizeof block, &n) && n > 0) body.append(block, n);
+  ASSERT_EQ(body.size(), 1000u);
+
+  // The flag is set once this thread sleeps in that read.
+  const pid_t reader = ::gettid();
+  std::atomic<bool> reading{false};
   std::thread canceller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    WaitUntil([&] { return reading && ThreadSleeps(reader); });
     cancel = true;
   });
-  std::string body;
-  EXPECT_FALSE(ReadAll(*request, &body));
+  reading = true;
+  EXPECT_FALSE(request->Read(block, sizeof block, &n));
   canceller.join();
   EXPECT_EQ(platform::LastInternetError(), platform::kInternetErrorOperationCancelled);
-  EXPECT_EQ(body.size(), 1000u);
 }
 
 }  // namespace

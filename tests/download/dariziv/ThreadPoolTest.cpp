@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -12,6 +11,7 @@
 #include "DariZivTestSupport.h"
 #include "download/dariziv/CThreadPool.h"
 #include "platform/event.h"
+#include "platform/message_window.h"
 
 namespace qmtest {
 namespace {
@@ -103,12 +103,18 @@ TEST(ThreadPoolTest, ShutdownWaitsForTheRunningRequestInsteadOfKillingIt) {
   pool->Start();
   ASSERT_TRUE(pool->Enqueue(new Blocking(&journal, &running, &release)));
   ASSERT_TRUE(running.Wait(5000));
-  std::thread releaser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    release.Set();
-  });
+  // The request is released from inside Shutdown's wait: a call sent to this thread's window
+  // runs only once Shutdown waits and handles such calls.
+  constexpr uint32_t kRelease = 0x8001;
+  platform::WindowHandle window = platform::CreateMessageWindow(
+      "ThreadPoolTest", [&](uint32_t message, platform::WParam, platform::LParam) -> platform::LResult {
+        if (message == kRelease) release.Set();
+        return 0;
+      });
+  std::thread releaser([&] { platform::SendMessage(window, kRelease, 0, 0); });
   pool.reset();  // Shutdown in the destructor
   releaser.join();
+  platform::DestroyMessageWindow(window);
   EXPECT_EQ(journal.executed, std::vector<int>{-1});
   EXPECT_EQ(journal.deleted, 1);
 }

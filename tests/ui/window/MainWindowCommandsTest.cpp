@@ -191,7 +191,9 @@ TEST_F(MainWindowCommands, RepairAsksInTheRepairLayoutAndStartsTheRepair) {
   EXPECT_EQ(controller_.Operation(), OP_GAME_REPAIR);
 }
 
-TEST_F(MainWindowCommands, RepairWhileAProcedureTransfersWaitsForIt) {
+// The one downloader is in use: the confirmed repair is refused with a notice, and the update
+// goes on.
+TEST_F(MainWindowCommands, RepairWhileAProcedureTransfersIsRefused) {
   Send(NM_GAME_PATCH_DOWNLOAD_START);
   backend_.busy = true;
   view_.Answer({kBoxConfirm});
@@ -199,6 +201,8 @@ TEST_F(MainWindowCommands, RepairWhileAProcedureTransfersWaitsForIt) {
   EXPECT_TRUE(backend_.Calls().empty());
   ASSERT_EQ(view_.Boxes().size(), 2u);
   EXPECT_EQ(view_.Boxes()[1].title, u"修复提示");
+  EXPECT_EQ(view_.Boxes()[1].text, u"当前正在更新，无法使用修复功能，请更新完成后使用");
+  EXPECT_EQ(view_.Boxes()[1].layout, kBoxLayoutStandard);
   EXPECT_EQ(controller_.Operation(), OP_GAME_UPDATE);
 }
 

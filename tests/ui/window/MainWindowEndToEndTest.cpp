@@ -3,12 +3,12 @@
 // it current and becomes ready; a real mouse click on the start button starts the client with
 // its command line, and the launcher closes.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,59 +18,20 @@
 #include "platform/registry.h"
 #include "support/HttpTestServer.h"
 #include "support/ScratchDir.h"
+#include "support/VirtualDisplay.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-bool OnPath(const std::string& program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
-// A virtual display of its own for the test's processes.
-class VirtualDisplay {
- public:
-  bool Start() {
-    for (int number = 90 + getpid() % 100; number < 400; ++number) {
-      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
-          fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) {
-        continue;
-      }
-      std::string display = ":" + std::to_string(number);
-      if (!platform::StartProcess("Xvfb " + display + " -screen 0 1280x800x24 -nolisten tcp", "", &pid_)) return false;
-      for (int i = 0; i < 100; ++i) {
-        if (fs::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
-          ::setenv("DISPLAY", display.c_str(), 1);
-          return true;
-        }
-        if (!platform::ProcessIsRunning(pid_)) break;
-        platform::SleepMs(50);
-      }
-      Stop();
-    }
-    return false;
-  }
-  void Stop() {
-    if (pid_) {
-      platform::TerminateProcess(pid_);
-      platform::WaitProcess(pid_, 5000);
-      pid_ = 0;
-    }
-  }
-  ~VirtualDisplay() { Stop(); }
-
- private:
-  platform::ProcessId pid_ = 0;
-};
-
 class MainWindowEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+    if (!qmtest::VirtualDisplayAvailable()) GTEST_SKIP() << "needs Xvfb and xdotool";
     publish_ = qmtest::BinDir() + "/qmpublish";
     ASSERT_TRUE(fs::exists(publish_));
     root_ = dir_ / "root/GH/PCOB";
@@ -89,7 +50,7 @@ class MainWindowEndToEnd : public ::testing::Test {
         }
       }
     }
-    display_.Stop();
+    display_.reset();
   }
 
   void Publish(const std::string& args) { ASSERT_EQ(Shell(Quote(publish_) + " " + args + " >/dev/null"), 0) << args; }
@@ -155,7 +116,7 @@ class MainWindowEndToEnd : public ::testing::Test {
 
   qmtest::ScratchDir dir_;
   qmtest::HttpTestServer server_;
-  VirtualDisplay display_;
+  std::unique_ptr<qmtest::VirtualDisplay> display_;
   std::string publish_, root_, launcher_;
 };
 
@@ -163,18 +124,24 @@ TEST_F(MainWindowEndToEnd, PatchesItselfInstallsBecomesReadyAndStartsTheGameOnAC
   PublishLauncher();
   PublishClient();
   PrepareLauncherFolder();
-  ASSERT_TRUE(display_.Start());
+  display_ = std::make_unique<qmtest::VirtualDisplay>("1280x800x24");
+  ASSERT_TRUE(display_->ok());
+  ::setenv("DISPLAY", display_->name().c_str(), 1);
   ::unsetenv("QT_QPA_PLATFORM");
 
   ASSERT_TRUE(platform::StartProcess("QMLauncher.exe", launcher_));
   // Click the start button until the game runs: a click does nothing until the window is ready.
+  // The game writes its two lines (arguments, folder) one after the other.
   std::string started = dir_ / "game/game_started.txt";
-  for (int i = 0; i < 300 && !fs::exists(started); ++i) {
-    Shell("xdotool mousemove 1095 618 click 1 >/dev/null 2>&1");
+  auto gameReported = [&] {
+    std::string text = fs::exists(started) ? qmtest::ReadFile(started) : "";
+    return std::count(text.begin(), text.end(), '\n') == 2;
+  };
+  for (int i = 0; i < 300 && !gameReported(); ++i) {
+    display_->XdoTool("mousemove 1095 618 click 1");
     platform::SleepMs(200);
   }
-  ASSERT_TRUE(fs::exists(started)) << Logs();
-  platform::SleepMs(200);
+  ASSERT_TRUE(gameReported()) << Logs();
   std::string game = qmtest::ReadFile(started);
   EXPECT_EQ(game, "-force-d3d12\n" + fs::canonical(dir_ / "game/client").string() + "\n");
 

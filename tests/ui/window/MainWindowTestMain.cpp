@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "common/controls/Bitmaps.h"
 #include "common/controls/ShowMessageBox.h"
 #include "support/IsolatedEnvironment.h"
 
@@ -16,7 +15,6 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
-  SelectBitmapSet(BitmapSet::Launcher);
   InstallMessageBoxHandler();
   return RUN_ALL_TESTS();
 }

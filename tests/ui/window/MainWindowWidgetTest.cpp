@@ -76,7 +76,7 @@ class MainWindowWidget : public ::testing::Test {
 };
 
 TEST_F(MainWindowWidget, LookAndLayout) {
-  QPixmap background = LoadBitmap(130);
+  QPixmap background = LoadBitmap(BitmapSet::Launcher, 130);
   ASSERT_FALSE(background.isNull());
   EXPECT_EQ(window_->size(), background.size());
   EXPECT_EQ(window_->pos(), QPoint(0, 0));
@@ -126,8 +126,8 @@ TEST_F(MainWindowWidget, LookAndLayout) {
     EXPECT_EQ(Button(id)->pos(), position) << id;
     EXPECT_TRUE(Button(id)->HasShape()) << id;
   }
-  EXPECT_EQ(Button(IDC_START_BUTTON)->size(), LoadBitmap(145).size());
-  EXPECT_EQ(Button(IDC_CLOSE_BUTTON)->size(), LoadBitmap(148).size());
+  EXPECT_EQ(Button(IDC_START_BUTTON)->size(), LoadBitmap(BitmapSet::Launcher, 145).size());
+  EXPECT_EQ(Button(IDC_CLOSE_BUTTON)->size(), LoadBitmap(BitmapSet::Launcher, 148).size());
   EXPECT_FALSE(Button(IDC_START_BUTTON)->isEnabled());
   EXPECT_TRUE(Button(IDC_QR_PICTURE)->isHidden());
   EXPECT_EQ(window_->TrayIcon()->toolTip(), "QMLaunhcer");

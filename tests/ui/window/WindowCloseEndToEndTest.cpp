@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "VirtualDisplay.h"
 #include "platform/process.h"
 #include "support/HttpTestServer.h"
 #include "support/ScratchDir.h"
+#include "support/VirtualDisplay.h"
 
 namespace {
 

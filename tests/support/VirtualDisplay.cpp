@@ -27,7 +27,7 @@ bool OnPath(const char* program) {
 
 bool VirtualDisplayAvailable() { return OnPath("Xvfb") && OnPath("xdotool"); }
 
-VirtualDisplay::VirtualDisplay() {
+VirtualDisplay::VirtualDisplay(const std::string& screen) {
   int fds[2];
   if (::pipe(fds) != 0) return;
   posix_spawn_file_actions_t actions;
@@ -35,7 +35,9 @@ VirtualDisplay::VirtualDisplay() {
   posix_spawn_file_actions_addclose(&actions, fds[0]);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const std::string fd = std::to_string(fds[1]);
-  std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1600x900x24", "-nolisten", "tcp"};
+  // -noreset: otherwise the server starts anew whenever its last client leaves and refuses
+  // connections meanwhile (a program that restarts itself may then find no display).
+  std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

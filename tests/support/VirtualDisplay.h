@@ -1,4 +1,10 @@
-// A virtual X display (Xvfb) for tests that drive a window with real clicks (xdotool).
+// A virtual X display (Xvfb) of its own for tests that show real windows and drive them with
+// real clicks (xdotool). The display is ready once the constructor returns (Xvfb reports its
+// number when it accepts connections) and ends with the object.
+//
+//   qmtest::VirtualDisplay display;        // 1600x900
+//   ASSERT_TRUE(display.ok());
+//   setenv("DISPLAY", display.name().c_str(), 1);
 #pragma once
 
 #include <sys/types.h>
@@ -9,7 +15,8 @@ namespace qmtest {
 
 class VirtualDisplay {
  public:
-  VirtualDisplay();  // starts Xvfb on a free display number
+  // Starts Xvfb on a free display number with one screen of that geometry.
+  explicit VirtualDisplay(const std::string& screen = "1600x900x24");
   ~VirtualDisplay();
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;

@@ -1,0 +1,20 @@
+#include "Procedure/ClientCloser.h"
+
+#include <cerrno>
+
+#include "Procedure/ProcedureTexts.h"
+#include "common/base/LaunchLog.h"
+#include "common/base/MessageBoxHook.h"
+#include "common/base/ProcessHelpers.h"
+#include "platform/process.h"
+
+bool CloseRunningClient(platform::WindowHandle owner, const char* source, int terminateFailLine) {
+  platform::ProcessId client = OpenProcessByName("Gearhollow.exe");
+  if (!client) return true;
+  if (ShowMessageBox(kCloseClientQuestion, kPromptCaption, owner) != kBoxConfirm) return false;
+  if (!platform::TerminateProcess(client)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,TerminateProcess Error,  errorcode =%d  ", source, terminateFailLine, errno);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,42 @@
+#include "Procedure/FetchPolicy.h"
+
+#include "Procedure/ProcedureBase.h"
+#include "common/base/FileHelpers.h"
+#include "common/base/LaunchLog.h"
+#include "patch/checksum/RvChecksum.h"
+
+namespace {
+
+// One round: the bases in order until one delivers.
+bool FetchRound(ProcedureHost& host, int32_t id, const FetchRequest& request) {
+  const FetchLabels& labels = request.labels;
+  for (size_t base = 0; base < request.urls.size(); ++base) {
+    if (host.DownloadFile(request.urls[base], request.localPath, id)) return true;
+    if (base == 0 && labels.firstBaseFailed) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, DownloadFile error  ", labels.source, labels.firstBaseFailed);
+    }
+  }
+  if (labels.roundFailed) WriteLaunchLog("FILE=%s,LINE=%d ,DownloadFile", labels.source, labels.roundFailed);
+  return false;
+}
+
+}  // namespace
+
+bool FileHasMd5(const std::string& path, const std::string& md5) {
+  std::string text;
+  return FileExists(path) && RvChecksum_MD5::Instance()->MakeFileHex(path, text) && text == md5;
+}
+
+bool FetchFile(ProcedureHost& host, int32_t id, const FetchRequest& request) {
+  const FetchLabels& labels = request.labels;
+  const int rounds = request.md5 ? kVerifiedFetchRounds : 1;
+  for (int round = 0; round < rounds; ++round) {
+    if (!FetchRound(host, id, request)) continue;
+    if (!request.md5 || FileHasMd5(request.localPath, *request.md5)) return true;
+    if (labels.md5Mismatch) {
+      WriteLaunchLog("FILE =%s, Line =%d,DownFile Md5 Warning  ", labels.source, labels.md5Mismatch);
+    }
+  }
+  if (labels.gaveUp) WriteLaunchLog("FILE =%s, Line =%d,PRO_GAME_PATCH_DOWNLOAD_ERROR  ", labels.source, labels.gaveUp);
+  return false;
+}

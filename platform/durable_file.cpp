@@ -1,0 +1,118 @@
+#include "platform/durable_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/file_descriptor.h"
+#include "platform/path.h"
+
+namespace platform {
+namespace {
+
+constexpr const char kTemporarySuffix[] = ".qmplace~";
+
+// Only a file that may be overwritten is replaced; a missing one is simply created.
+bool TargetAcceptsPlacement(const std::string& nativeTarget) {
+  struct stat st;
+  if (::stat(nativeTarget.c_str(), &st) != 0) return true;
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  if ((st.st_mode & S_IWUSR) == 0) {
+    errno = EACCES;  // read-only, also for root: the caller clears the attribute first
+    return false;
+  }
+  return true;
+}
+
+// A file system that cannot sync a folder (EINVAL) keeps its names by other means.
+bool SyncFolderOf(const std::string& nativePath) {
+  const size_t slash = nativePath.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : nativePath.substr(0, slash));
+  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return false;
+  return ::fsync(dir.get()) == 0 || errno == EINVAL;
+}
+
+}  // namespace
+
+FilePlacement::~FilePlacement() { Abandon(); }
+
+bool FilePlacement::Begin(const std::string& target) {
+  std::string native;
+  if (!ToNativePath(target, &native)) {
+    errno = ENOENT;
+    return false;
+  }
+  return BeginNative(native);
+}
+
+bool FilePlacement::BeginNative(const std::string& nativeTarget) {
+  Abandon();
+  if (!TargetAcceptsPlacement(nativeTarget)) return false;
+  const std::string temp = nativeTarget + kTemporarySuffix;
+  file_ = FileHandle(std::fopen(temp.c_str(), "wbe"));
+  if (!file_) return false;
+  temp_ = temp;
+  target_ = nativeTarget;
+  return true;
+}
+
+bool FilePlacement::SetPermissions(unsigned mode) {
+  return file_ && ::fchmod(::fileno(file_.get()), static_cast<mode_t>(mode)) == 0;
+}
+
+bool FilePlacement::Finish() {
+  if (!file_) {
+    errno = EBADF;
+    return false;
+  }
+  bool ok = std::fflush(file_.get()) == 0 && ::fsync(::fileno(file_.get())) == 0;
+  ok = file_.Close() && ok;
+  if (!ok || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    Abandon();
+    return false;
+  }
+  // The new content has the target's name; what is left is to make the name last.
+  const std::string target = std::move(target_);
+  temp_.clear();
+  target_.clear();
+  return SyncFolderOf(target);
+}
+
+void FilePlacement::Abandon() {
+  if (temp_.empty()) return;
+  const int saved = errno;
+  file_.Close();
+  ::unlink(temp_.c_str());
+  temp_.clear();
+  target_.clear();
+  errno = saved;
+}
+
+bool PlaceFile(const std::string& target, const void* bytes, size_t length) {
+  FilePlacement placement;
+  if (!placement.Begin(target)) return false;
+  if (length > 0 && std::fwrite(bytes, 1, length, placement.File()) != length) return false;
+  return placement.Finish();
+}
+
+bool MoveFileIntoPlace(const std::string& from, const std::string& target) {
+  std::string nativeFrom, nativeTarget;
+  if (!ToNativePath(from, &nativeFrom) || !ToNativePath(target, &nativeTarget)) {
+    errno = ENOENT;
+    return false;
+  }
+  if (!TargetAcceptsPlacement(nativeTarget)) return false;
+  FileDescriptor file(::open(nativeFrom.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file || ::fsync(file.get()) != 0 || !file.Close()) return false;
+  return ::rename(nativeFrom.c_str(), nativeTarget.c_str()) == 0 && SyncFolderOf(nativeTarget);
+}
+
+}  // namespace platform
