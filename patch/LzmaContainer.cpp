@@ -29,9 +29,23 @@ uint32_t ReadLe32(const uint8_t* p) {
          (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// Decodes one raw LZMA1 stream of known unpacked size; the data may or may not end with the
-// end-of-stream marker. Returns the number of bytes decoded, or -1.
-int64_t DecodeBlock(const uint8_t* props, const uint8_t* data, size_t dataSize, uint8_t* out, uint32_t outSize) {
+// The buffer size a block of outSize unpacked bytes needs: one more byte, rounded up to 4.
+size_t BufferSizeFor(uint32_t outSize) { return (static_cast<size_t>(outSize) + 1 + 3) / 4 * 4; }
+
+// The next size of a buffer that is too small for a block: doubled (at least 1 MiB), never
+// beyond what the block needs.
+size_t GrownSize(size_t current, uint32_t outSize) {
+  constexpr size_t kFirstGrowth = 1 << 20;
+  const size_t doubled = current * 2 < kFirstGrowth ? kFirstGrowth : current * 2;
+  return doubled < BufferSizeFor(outSize) ? doubled : BufferSizeFor(outSize);
+}
+
+// Decodes one raw LZMA1 stream of known unpacked size into the output buffer; the data may or
+// may not end with the end-of-stream marker. Returns the number of bytes decoded, or -1.
+// The buffer grows with the output the data really produces, not at once to the size the header
+// claims: a damaged header claiming gigabytes for a few bytes of data fails before it costs them.
+int64_t DecodeBlock(const uint8_t* props, const uint8_t* data, size_t dataSize, std::vector<uint8_t>& buffer,
+                    uint32_t outSize) {
   unsigned d = props[0];
   if (d >= 9 * 5 * 5) return -1;
   lzma_options_lzma options;
@@ -52,15 +66,23 @@ int64_t DecodeBlock(const uint8_t* props, const uint8_t* data, size_t dataSize, 
   if (lzma_raw_decoder(&stream, filters) != LZMA_OK) return -1;
   stream.next_in = data;
   stream.avail_in = dataSize;
-  stream.next_out = out;
-  stream.avail_out = outSize;
   lzma_ret ret = LZMA_OK;
-  // One call decodes everything; further calls only run when the decoder stops early.
-  do {
-    size_t before = stream.avail_in + stream.avail_out;
-    ret = lzma_code(&stream, LZMA_FINISH);
-    if (ret == LZMA_OK && stream.avail_in + stream.avail_out == before) break;
-  } while (ret == LZMA_OK);
+  try {
+    do {
+      const size_t done = static_cast<size_t>(stream.total_out);
+      if (done == buffer.size() && buffer.size() <= outSize) buffer.resize(GrownSize(buffer.size(), outSize), 0);
+      const size_t limit = buffer.size() < outSize ? buffer.size() : outSize;
+      stream.next_out = buffer.data() + done;
+      stream.avail_out = limit - done;
+      size_t before = stream.avail_in + stream.avail_out;
+      ret = lzma_code(&stream, LZMA_FINISH);
+      // The decoder stops early when the buffer is full; no progress at all is an error.
+      if (ret == LZMA_OK && stream.avail_in + stream.avail_out == before) break;
+    } while (ret == LZMA_OK);
+    if (ret == LZMA_STREAM_END && buffer.size() <= outSize) buffer.resize(BufferSizeFor(outSize), 0);
+  } catch (const std::bad_alloc&) {
+    ret = LZMA_MEM_ERROR;
+  }
   int64_t produced = static_cast<int64_t>(stream.total_out);
   lzma_end(&stream);
   if (ret != LZMA_STREAM_END || produced != outSize) return -1;
@@ -122,11 +144,6 @@ bool DoUnLzma(const std::string& relativePath) {
     }
     try {
       block.resize(blockSize);
-      std::vector<uint8_t>& buffer = OutputBuffer();
-      if (buffer.size() <= unpacked) {
-        const size_t grown = (static_cast<size_t>(unpacked) + 1 + 3) / 4 * 4;
-        buffer.assign(grown, 0);
-      }
     } catch (const std::bad_alloc&) {
       ok = false;
       break;
@@ -137,7 +154,7 @@ bool DoUnLzma(const std::string& relativePath) {
     if (!ok) break;
     std::vector<uint8_t>& buffer = OutputBuffer();
     int64_t decoded = DecodeBlock(block.data() + kHeaderSize, block.data() + kBlockDataOffset,
-                                  blockSize - kBlockDataOffset, buffer.data(), unpacked);
+                                  blockSize - kBlockDataOffset, buffer, unpacked);
     ok = decoded >= 0 && std::fwrite(buffer.data(), 1, static_cast<size_t>(decoded), out.get()) ==
                              static_cast<size_t>(decoded);
     offset += blockSize;

@@ -15,16 +15,25 @@ std::string Field(const std::vector<std::string>& fields, size_t i) { return i <
 // Indexes 0 .. count-1 are read, but never beyond the last key the section really holds: a
 // count far larger than the description (a damaged or hostile file) would otherwise make
 // millions of empty records. The trailing indexes dropped had no key and would be empty.
+// A missing key below that bound makes an empty record; a section whose keys leave more of
+// those than real ones (say one key "Package300000000") is damaged: -1, and the caller reads
+// the whole description as empty instead of making the empty records.
 int BoundedCount(const platform::ProfileSnapshot& ini, int count, const std::string& section, const std::string& prefix,
                  const std::string& path) {
   if (count <= 0) return 0;
-  int bound = ini.HighestIndexedKey(section, prefix) + 1;
+  int keys = 0;
+  const long long bound = static_cast<long long>(ini.HighestIndexedKey(section, prefix, &keys)) + 1;
   if (count > bound) {
-    WriteLaunchLog("RvPatchInfo: %s gives %d %s entries in [%s] but holds keys up to index %d only", path.c_str(),
+    WriteLaunchLog("RvPatchInfo: %s gives %d %s entries in [%s] but holds keys up to index %lld only", path.c_str(),
                    count, prefix.c_str(), section.c_str(), bound - 1);
-    return bound;
   }
-  return count;
+  const long long used = count < bound ? count : bound;
+  if (used > 2LL * keys) {
+    WriteLaunchLog("RvPatchInfo: %s is damaged: %lld %s entries in [%s] but only %d of their keys", path.c_str(), used,
+                   prefix.c_str(), section.c_str(), keys);
+    return -1;
+  }
+  return static_cast<int>(used);
 }
 
 PatchPackageInfo ParsePackage(const std::string& value) {
@@ -50,6 +59,13 @@ PatchFileInfo ParseFile(const std::string& value) {
 
 }  // namespace
 
+int RvPatchInfo::ReadAsEmpty() {
+  m_strVersionOld.clear();
+  m_strVersionNew.clear();
+  m_packages.clear();
+  return 0;
+}
+
 int RvPatchInfo::InputPatchInfoFile(const std::string& path) { return Input(path, true); }
 
 int RvPatchInfo::InputPackageInfoFile(const std::string& path) { return Input(path, false); }
@@ -70,6 +86,7 @@ int RvPatchInfo::Input(const std::string& path, bool withFiles) {
   m_strVersionNew = ini.GetString("PatchVersion", "VersionNew", "", kValueBuffer);
 
   int packageCount = BoundedCount(ini, ini.GetInt("Packages", "PackageNum", 0), "Packages", "Package", path);
+  if (packageCount < 0) return ReadAsEmpty();
   for (int i = 0; i < packageCount; ++i) {
     m_packages.push_back(ParsePackage(ini.GetString("Packages", "Package" + std::to_string(i), "", kValueBuffer)));
   }
@@ -79,6 +96,7 @@ int RvPatchInfo::Input(const std::string& path, bool withFiles) {
     PatchPackageInfo& package = m_packages[j];
     const std::string section = "Package" + std::to_string(j);
     int fileCount = BoundedCount(ini, package.m_nFileCount, section, "File", path);
+    if (fileCount < 0) return ReadAsEmpty();
     for (int k = 0; k < fileCount; ++k) {
       package.m_files.push_back(ParseFile(ini.GetString(section, "File" + std::to_string(k), "", kValueBuffer)));
     }

@@ -24,6 +24,8 @@ class RvPatchInfo {
 
  private:
   int Input(const std::string& path, bool withFiles);
+  // A damaged description reads as empty, like one that cannot be deciphered.
+  int ReadAsEmpty();
 
   std::string m_strVersionOld;
   std::string m_strVersionNew;

@@ -1,6 +1,7 @@
 #include "patch/RvVersionRepairInfo.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "common/base/TextHelpers.h"
 #include "patch/IniReader.h"
@@ -12,11 +13,14 @@ namespace {
 
 constexpr size_t kVersionBuffer = 260;
 
-// One past the largest n with a key "File<n>" in the section: indexes beyond it have no value.
-int FileKeyBound(const IniReader& reader, const std::string& sectionName) {
+// The n below count for which the section holds a key "File<n>" (n in decimal as the lookups
+// write it), in increasing order. Only these indexes can give entries, so reading them alone
+// gives the same list as looking up every index below the count, and a damaged count (or one
+// key "File1999999999") costs neither billions of lookups nor a huge reservation.
+std::vector<int> PresentFileIndexes(const IniReader& reader, const std::string& sectionName, int count) {
+  std::vector<int> indexes;
   for (const IniReader::Section& section : reader.GetSections()) {
     if (section.name != sectionName) continue;
-    int highest = -1;
     for (const IniReader::Entry& entry : section.entries) {
       const std::string& key = entry.key;
       if (key.size() < 5 || key.size() > 14 || key.compare(0, 4, "File") != 0) continue;
@@ -24,11 +28,13 @@ int FileKeyBound(const IniReader& reader, const std::string& sectionName) {
       if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
       if (digits.size() > 1 && digits[0] == '0') continue;
       long long n = std::stoll(digits);
-      if (n <= 0x7FFFFFFF && n > highest) highest = static_cast<int>(n);
+      if (n < count) indexes.push_back(static_cast<int>(n));
     }
-    return highest + 1;
+    break;
   }
-  return 0;
+  std::sort(indexes.begin(), indexes.end());
+  indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+  return indexes;
 }
 
 }  // namespace
@@ -45,12 +51,10 @@ bool RvVersionRepairInfo::InputVerRepairInfoFile(const std::string& path) {
   reader.GetValue("Version", "Version", m_strVersion, comment);
   int count = 0;
   reader.GetInt("FileList", "FileCount", count);
-  // Only present keys can give entries, so looking beyond the last one changes nothing; it
-  // keeps a damaged count from costing billions of lookups or a huge reservation.
-  count = std::min(count, FileKeyBound(reader, "FileList"));
   if (count <= 0) return true;
-  m_files.reserve(static_cast<size_t>(count) + 1);
-  for (int i = 0; i < count; ++i) {
+  const std::vector<int> indexes = PresentFileIndexes(reader, "FileList", count);
+  m_files.reserve(indexes.size() + 1);
+  for (int i : indexes) {
     std::string value;
     if (reader.GetValue("FileList", "File" + std::to_string(i), value, comment) != IniReader::kOk) continue;
     std::vector<std::string> pieces;

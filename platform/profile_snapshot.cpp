@@ -103,7 +103,8 @@ int ProfileSnapshot::GetInt(const std::string& section, const std::string& key, 
   return found ? ParseProfileInt(*found) : defaultValue;
 }
 
-int ProfileSnapshot::HighestIndexedKey(const std::string& section, const std::string& prefix) const {
+int ProfileSnapshot::HighestIndexedKey(const std::string& section, const std::string& prefix, int* keyCount) const {
+  if (keyCount) *keyCount = 0;
   auto s = m_sections.find(Fold(Trim(section)));
   if (s == m_sections.end()) return -1;
   const std::string folded = Fold(prefix);
@@ -115,7 +116,9 @@ int ProfileSnapshot::HighestIndexedKey(const std::string& section, const std::st
     if (digits.size() > 10 || (digits.size() > 1 && digits[0] == '0')) continue;
     if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
     long long n = std::stoll(digits);
-    if (n <= 0x7FFFFFFF && n > highest) highest = static_cast<int>(n);
+    if (n > 0x7FFFFFFF) continue;
+    if (keyCount) ++*keyCount;
+    if (n > highest) highest = static_cast<int>(n);
   }
   return highest;
 }

@@ -23,8 +23,9 @@ class ProfileSnapshot {
   int GetInt(const std::string& section, const std::string& key, int defaultValue) const;
 
   // The largest n for which the section holds a key "<prefix><n>" (n in decimal as "%d" writes
-  // it), or -1. Bounds a count a description gives for such keys.
-  int HighestIndexedKey(const std::string& section, const std::string& prefix) const;
+  // it), or -1; keyCount, when given, receives how many such keys the section holds. Bounds a
+  // count a description gives for such keys.
+  int HighestIndexedKey(const std::string& section, const std::string& prefix, int* keyCount = nullptr) const;
 
  private:
   const std::string* Find(const std::string& section, const std::string& key) const;

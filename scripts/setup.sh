@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev libgl-dev libqt6svg6 fonts-wqy-microhei
   libcpp-httplib-dev libsqlite3-dev sqlite3
   nginx-light xvfb xdotool x11-apps imagemagick
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -162,6 +162,27 @@ TEST_F(RvPatchInfoTest, MissingKeysAndDamagedCounts) {
   EXPECT_TRUE(info.GetPackages().empty());
 }
 
+// One key far beyond the others used to make hundreds of millions of empty records
+// (or overflowed the bound at index 2147483647). Such a description reads as empty, logged.
+TEST_F(RvPatchInfoTest, ASparseHighIndexReadsAsEmpty) {
+  const char* cases[] = {
+      "[PatchVersion]\nVersionOld=1\n[Packages]\nPackageNum=300000000\nPackage299999999=p.zip,0\n",
+      "[PatchVersion]\nVersionOld=1\n[Packages]\nPackageNum=2147483647\nPackage2147483647=p.zip,0\n",
+      "[PatchVersion]\nVersionOld=1\n[Packages]\nPackageNum=1\nPackage0=p.zip,2000000000\n"
+      "[Package0]\nFile0=a,1\nFile1999999999=b,1\n",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    qmtest::WriteFile(path, text);
+    RvPatchInfo info;
+    EXPECT_EQ(info.InputPatchInfoFile(path), 0);
+    EXPECT_EQ(info.GetVersionOld(), "");
+    EXPECT_TRUE(info.GetPackages().empty());
+  }
+  EXPECT_NE(qmtest::ReadFile(dir / "Launch.log").find("is damaged: 300000000 Package entries in [Packages] but only 1"),
+            std::string::npos);
+}
+
 class RvVersionRepairInfoTest : public ::testing::Test {
  protected:
   qmtest::ScratchDir dir;
@@ -224,6 +245,13 @@ TEST_F(RvVersionRepairInfoTest, FailuresAndDamagedInput) {
   ASSERT_TRUE(info.InputVerRepairInfoFile(path));
   EXPECT_EQ(info.GetVersion(), "2");
   EXPECT_EQ(info.GetFileList().size(), 1u);
+
+  // A key near the top of a huge count must not reserve room for the whole count.
+  qmtest::WriteFile(path, Enciphered("[FileList]\nFileCount=2000000000\nFile1999999999=z,b,c,1,0\nFile0=a,b,c,1,0\n"));
+  ASSERT_TRUE(info.InputVerRepairInfoFile(path));
+  ASSERT_EQ(info.GetFileList().size(), 2u);
+  EXPECT_EQ(info.GetFileList()[0].m_strPath, "a");
+  EXPECT_EQ(info.GetFileList()[1].m_strPath, "z");
 }
 
 }  // namespace

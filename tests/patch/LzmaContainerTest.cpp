@@ -146,3 +146,22 @@ TEST_F(LzmaContainerTest, MalformedContainersFailAndKeepTheSource) {
   EXPECT_FALSE(DoUnLzma(""));
   EXPECT_NE(ReadFile(dir / "Launch.log").find("Analysis Error,DoUnLzma error  Path ="), std::string::npos);
 }
+
+// A block header may claim far more than its data holds (found by fuzzing): the output buffer
+// must grow with what the data decodes to, not reserve the claimed gigabytes first.
+TEST_F(LzmaContainerTest, AHugeClaimedSizeCostsNoHugeBuffer) {
+  std::string block = "LZMA";
+  block += std::string("\xF0\xFF\xFF\x7F", 4);                   // unpacked size: almost 2 GiB
+  block += std::string("\x28\0\0\0", 4);                         // block size: 40 bytes
+  block += std::string("\x5D\0\0\0\x04", 5);                     // lc=3 lp=0 pb=2, 64 MiB dictionary
+  block += std::string("\0\x41\xFE\xFB\xFF\xFF\xFF\xE0\0\0\0", 11);
+  block += std::string(40 - block.size(), '\x7F');
+  ASSERT_EQ(block.size(), 40u);
+  // Again and again: the buffer lasts for the process and must not grow by each attempt.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    WriteFile(dir / "TempUpdata/Unzip/huge.bin", block);
+    EXPECT_FALSE(DoUnLzma("huge.bin"));
+    EXPECT_EQ(ReadFile(dir / "TempUpdata/Unzip/huge.bin"), block);
+  }
+  EXPECT_LT(LzmaOutputBufferSize(), 8u << 20);
+}
