@@ -26,13 +26,13 @@ class Sandbox {
   // folder is named in allowed ("tmp" and the run log are always allowed).
   void CheckContained(std::initializer_list<const char*> allowed) const;
 
-  const std::string& root() const { return root_; }
-  const std::string& work() const { return work_; }
+  const std::string& root() const { return m_root; }
+  const std::string& work() const { return m_work; }
 
  private:
   Sandbox();
-  std::string root_;
-  std::string work_;
+  std::string m_root;
+  std::string m_work;
 };
 
 // Prints the reason and aborts, so that libFuzzer keeps the input that led here.
