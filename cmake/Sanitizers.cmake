@@ -23,4 +23,7 @@ if("undefined" IN_LIST qm_sanitizers)
   add_compile_options(-fno-sanitize-recover=all)
   add_link_options(-fno-sanitize-recover=all)
 endif()
+# GCC 12 reports libstdc++'s own std::regex as maybe uninitialised once the code is instrumented
+# (GCC bug 105562); the normal build keeps the warning.
+add_compile_options(-Wno-maybe-uninitialized)
 message(STATUS "Sanitizers: ${QM_SANITIZE}")
