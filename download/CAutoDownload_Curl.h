@@ -41,7 +41,7 @@ class CAutoDownload_Curl : public CAutoDownload {
   void Reset() override;
   void Run() override;
   void Stop() override;
-  bool Wait(bool block) override { return true; }  // Run returns only when the transfer is over
+  bool Wait(bool /*block*/) override { return true; }  // Run returns only when the transfer is over
 
   // "temp_d/~Rv.temp." and the destination's file name without its folder and last extension.
   static std::string TempFileNameFor(const std::string& localPath);

@@ -60,10 +60,14 @@ bool ZipPackageWriter::AddFile(const std::string& entryName, const std::string& 
 
 bool ZipPackageWriter::AddBytes(const std::string& entryName, const std::string& bytes, bool deflate) {
   if (!m_archive) return false;
-  void* copy = std::malloc(bytes.size() ? bytes.size() : 1);
-  if (!copy) return false;
-  if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
-  zip_source_t* source = zip_source_buffer(m_archive, copy, bytes.size(), 1);
+  // libzip drops an empty buffer without freeing it, so an empty entry gets no buffer at all.
+  void* copy = nullptr;
+  if (!bytes.empty()) {
+    copy = std::malloc(bytes.size());
+    if (!copy) return false;
+    std::memcpy(copy, bytes.data(), bytes.size());
+  }
+  zip_source_t* source = zip_source_buffer(m_archive, copy, bytes.size(), copy != nullptr);
   if (!source) {
     std::free(copy);
     m_error = zip_strerror(m_archive);

@@ -266,8 +266,8 @@ int main(int argc, char** argv) {
   std::printf("bench patch_apply_%lluMiB: ours %.3f s, tools %.3f s, ratio %.3f\n",
               static_cast<unsigned long long>(scaleMiB), ours, tools, ours / tools);
   std::printf("bench patch_apply_%lluMiB: peak MiB %.1f\n", static_cast<unsigned long long>(scaleMiB),
-              selfKiB / 1024.0);
-  std::printf("bench patch_apply_xdelta3: peak MiB %.1f\n", childKiB / 1024.0);
+              static_cast<double>(selfKiB) / 1024.0);
+  std::printf("bench patch_apply_xdelta3: peak MiB %.1f\n", static_cast<double>(childKiB) / 1024.0);
   std::printf("bench: engine time inside its process %.3f s; LZMA block %u MiB\n", engineSeconds,
               options.lzma.blockSize >> 20);
   if (!keep) fs::remove_all(work);

@@ -30,10 +30,10 @@ void ReportEventAsync(const std::u16string& name, const std::u16string& paramete
   }
   std::thread([name, parameter] {
     ReportEvent(name, parameter);
-    {
-      std::lock_guard<std::mutex> lock(g_pendingMutex);
-      --g_pending;
-    }
+    // Notified under the lock: once a waiter sees the count reach zero the program may end and
+    // destroy the condition variable, so this thread must be done with it by then.
+    std::lock_guard<std::mutex> lock(g_pendingMutex);
+    --g_pending;
     g_pendingChanged.notify_all();
   }).detach();
 }

@@ -201,7 +201,7 @@ int32_t CDownManager::OnAntNotify(CDariZiv* segment) {
           // Counted in whole blocks: the figure runs ahead of the bytes by up to a block.
           m_nDownloaded = std::min<int64_t>(m_nDownloaded + kBlockSize, m_nTotalSize);
           uint32_t elapsed = platform::TickCount() - m_dwBeginTickCount;
-          m_nSpeed = elapsed == 0 ? 0 : static_cast<int32_t>(m_nDownloaded / (elapsed / 1000.0));
+          m_nSpeed = elapsed == 0 ? 0 : static_cast<int32_t>(static_cast<double>(m_nDownloaded) / (elapsed / 1000.0));
           int64_t position = m_segments[index].beginBlock * kBlockSize + segment->Received();
           Report(DOWN_EVENT_PROGRESS, index, static_cast<uint32_t>(position));
           break;

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LayoutCase{0, {1005, 1006}, {1033, 1032}, {{1005, 1}, {1006, 2}}},
                       LayoutCase{2, {1033, 1032}, {1005, 1006}, {{1033, 4}, {1032, 3}}},
                       LayoutCase{3, {1005, 1006}, {1033, 1032}, {{1005, 1}, {1006, 2}}}),
-    [](const ::testing::TestParamInfo<LayoutCase>& info) { return "Layout" + std::to_string(info.param.layout); });
+    [](const ::testing::TestParamInfo<LayoutCase>& row) { return "Layout" + std::to_string(row.param.layout); });
 
 TEST(MsgBox, ButtonsSitWhereTheBoxPutsThem) {
   QMMsgBox box(nullptr, QMMsgBox::kLayoutStandard);

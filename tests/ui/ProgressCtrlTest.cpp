@@ -45,9 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{0, 100, 0, 0, 0}, FillCase{0, 100, 42, 42, 352}, FillCase{0, 100, 100, 100, 840},
         // A negative lower bound counts from it.
         FillCase{-50, 50, -50, 0, 0}, FillCase{-50, 50, 0, 50, 420}),
-    [](const ::testing::TestParamInfo<FillCase>& info) {
+    [](const ::testing::TestParamInfo<FillCase>& row) {
       auto number = [](int v) { return v < 0 ? "minus" + std::to_string(-v) : std::to_string(v); };
-      return "Range" + number(info.param.low) + "to" + number(info.param.high) + "At" + number(info.param.position);
+      return "Range" + number(row.param.low) + "to" + number(row.param.high) + "At" + number(row.param.position);
     });
 
 TEST(ProgressCtrl, PositionIsClampedToTheBounds) {
