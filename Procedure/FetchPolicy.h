@@ -27,7 +27,7 @@ constexpr int kVerifiedFetchRounds = 3;
 // The run-log lines of one fetch: the procedure's source name and, per kind of failure, the line
 // number the line carries; 0 writes no line.
 struct FetchLabels {
-  explicit FetchLabels(const char* source = "") : source(source) {}
+  explicit FetchLabels(const char* sourceName = "") : source(sourceName) {}
   const char* source;
   int firstBaseFailed = 0;  // "Analysis Error, DownloadFile error": the first base did not deliver
   int roundFailed = 0;      // "DownloadFile": no base delivered in one round
@@ -37,11 +37,11 @@ struct FetchLabels {
 
 struct FetchRequest {
   // A file taken as it arrives.
-  FetchRequest(std::vector<std::string> urls, std::string localPath, FetchLabels labels = FetchLabels())
-      : urls(std::move(urls)), localPath(std::move(localPath)), labels(labels) {}
+  FetchRequest(std::vector<std::string> baseUrls, std::string path, FetchLabels logLabels = FetchLabels())
+      : urls(std::move(baseUrls)), localPath(std::move(path)), labels(logLabels) {}
   // A file that must match its published MD5 text (compared exactly).
-  FetchRequest(std::vector<std::string> urls, std::string localPath, std::string md5, FetchLabels labels)
-      : urls(std::move(urls)), localPath(std::move(localPath)), md5(std::move(md5)), labels(labels) {}
+  FetchRequest(std::vector<std::string> baseUrls, std::string path, std::string md5Text, FetchLabels logLabels)
+      : urls(std::move(baseUrls)), localPath(std::move(path)), md5(std::move(md5Text)), labels(logLabels) {}
 
   std::vector<std::string> urls;  // one per base, in the order they are asked
   std::string localPath;
