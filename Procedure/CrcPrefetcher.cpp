@@ -25,9 +25,7 @@ void CrcPrefetcher::Work() {
     size_t index;
     {
       std::unique_lock<std::mutex> lock(m_mutex);
-      m_changed.wait(lock, [this] {
-        return m_stopping || m_next >= m_jobs.size() || m_next < m_taken + m_lookahead;
-      });
+      m_changed.wait(lock, [this] { return m_stopping || m_next >= m_jobs.size() || m_next < m_taken + m_lookahead; });
       if (m_stopping || m_next >= m_jobs.size()) return;
       index = m_next++;
       m_states[index] = State::kRunning;

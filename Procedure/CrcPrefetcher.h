@@ -39,8 +39,8 @@ class CrcPrefetcher {
   std::vector<Job> m_jobs;
   std::vector<State> m_states;
   std::vector<std::string> m_crcs;
-  size_t m_next = 0;      // the next job to start
-  size_t m_taken = 0;     // jobs below this were taken
+  size_t m_next = 0;   // the next job to start
+  size_t m_taken = 0;  // jobs below this were taken
   size_t m_lookahead;
   bool m_stopping = false;
   std::vector<std::thread> m_threads;

@@ -16,4 +16,6 @@ void ProcedureBase::NotifyBytes(uint32_t message, double bytes) {
   Notify(message, 0, reinterpret_cast<platform::LParam>(text));
 }
 
-bool ProcedureBase::StopRequested() { return m_hStopEvent && m_hStopEvent->Wait(0); }
+bool ProcedureBase::StopRequested() {
+  return m_hStopEvent && m_hStopEvent->Wait(0);
+}

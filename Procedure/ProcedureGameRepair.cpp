@@ -3,7 +3,7 @@
 #include "platform/profile.h"
 
 void ProcedureGameRepair::Init(platform::WindowHandle mainWindow, const std::string& configPath,
-                              platform::Event* stopEvent) {
+                               platform::Event* stopEvent) {
   BindBase(mainWindow, stopEvent);
   // No default: every start replaces the first base with the one it is given.
   SetUrl(platform::GetProfileString("game", "gameUrl", "", configPath, 260));
@@ -12,6 +12,12 @@ void ProcedureGameRepair::Init(platform::WindowHandle mainWindow, const std::str
   SetLayout("temp_game\\version", "temp_game\\GameInfo.ini", "temp_game\\game", "..\\");
 }
 
-void ProcedureGameRepair::SetUrl(std::string url) { SetBaseUrl(0, url); }
-void ProcedureGameRepair::SetBackupUrl(std::string url) { SetBaseUrl(1, url); }
-void ProcedureGameRepair::SetBackupUrl2(std::string url) { SetBaseUrl(2, url); }
+void ProcedureGameRepair::SetUrl(std::string url) {
+  SetBaseUrl(0, url);
+}
+void ProcedureGameRepair::SetBackupUrl(std::string url) {
+  SetBaseUrl(1, url);
+}
+void ProcedureGameRepair::SetBackupUrl2(std::string url) {
+  SetBaseUrl(2, url);
+}

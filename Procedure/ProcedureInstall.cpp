@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "Procedure/PackageFetch.h"
 #include "common/base/FileHelpers.h"
 #include "common/base/LaunchLog.h"
 #include "common/notifications/Notifications.h"
-#include "Procedure/PackageFetch.h"
 #include "patch/RvPatchUser.h"
 
 namespace {

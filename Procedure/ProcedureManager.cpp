@@ -8,19 +8,19 @@
 #include "Procedure/ProcedureGameInstall.h"
 #include "Procedure/ProcedureGamePatch.h"
 #include "Procedure/ProcedureGameRepair.h"
-#include "Procedure/ProcedureTexts.h"
-#include "common/base/MessageBoxHook.h"
 #include "Procedure/ProcedureSelfPatch.h"
-#include "download/CAutoDownload.h"
-#include "download/CAutoDownload_Curl.h"
-#include "download/CAutoDownload_DariZiv.h"
-#include "download/curl_global/CurlGlobal.h"
-#include "download/FormatSizeText.h"
+#include "Procedure/ProcedureTexts.h"
 #include "common/base/FileHelpers.h"
 #include "common/base/LaunchLog.h"
+#include "common/base/MessageBoxHook.h"
 #include "common/base/TextHelpers.h"
 #include "common/notifications/Notifications.h"
 #include "common/notifications/ProcedureResults.h"
+#include "download/CAutoDownload.h"
+#include "download/CAutoDownload_Curl.h"
+#include "download/CAutoDownload_DariZiv.h"
+#include "download/FormatSizeText.h"
+#include "download/curl_global/CurlGlobal.h"
 #include "platform/clock.h"
 #include "platform/disk.h"
 #include "platform/profile.h"
@@ -105,10 +105,9 @@ void ProcedureManager::Init(platform::WindowHandle mainWindow) {
   m_hMainWnd = mainWindow;
   m_hStopEvent = std::make_unique<platform::Event>(true, false);
   for (auto& [id, procedure] : m_procedures) procedure->Init(mainWindow, kConfigPath, m_hStopEvent.get());
-  m_hCommandWnd = platform::CreateMessageWindow(kCommandWindowClass, [this](uint32_t message, platform::WParam w,
-                                                                          platform::LParam l) {
-    return RelayDownloadMessage(message, w, l);
-  });
+  m_hCommandWnd = platform::CreateMessageWindow(
+      kCommandWindowClass,
+      [this](uint32_t message, platform::WParam w, platform::LParam l) { return RelayDownloadMessage(message, w, l); });
 }
 
 ProcedureBase* ProcedureManager::GetProcedure(int32_t id) {
@@ -187,8 +186,7 @@ void ProcedureManager::WorkerMain(ProcedureBase* procedure, Worker* self) {
     if (m_hMainWnd) platform::SendMessage(m_hMainWnd, message, 0, 0);
   };
   send(StartNotificationOf(id));
-  if (id == PROCEDURE_ID_SELF_PATCH &&
-      platform::GetProfileInt("debug", "debug", 0, kConfigPath) == 1) {
+  if (id == PROCEDURE_ID_SELF_PATCH && platform::GetProfileInt("debug", "debug", 0, kConfigPath) == 1) {
     self->finishing = true;
     m_lastResult = 14;
     send(NM_LAUNCHER_SELF_PATCH_NONEED);

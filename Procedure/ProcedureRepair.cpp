@@ -4,12 +4,12 @@
 #include <thread>
 
 #include "Procedure/CrcPrefetcher.h"
-#include "patch/PackagePath.h"
 #include "common/base/FileHelpers.h"
 #include "common/base/LaunchLog.h"
 #include "common/notifications/Notifications.h"
-#include "patch/checksum/RvChecksum.h"
+#include "patch/PackagePath.h"
 #include "patch/RvVersionRepairInfo.h"
+#include "patch/checksum/RvChecksum.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 
@@ -21,7 +21,9 @@ const char kListName[] = "GameInfo.ini";
 constexpr size_t kPrefetchLookahead = 64;
 constexpr unsigned kMaxPrefetchThreads = 4;
 
-bool PathLess(const RepairFileInfo& a, const RepairFileInfo& b) { return a.m_strPath < b.m_strPath; }
+bool PathLess(const RepairFileInfo& a, const RepairFileInfo& b) {
+  return a.m_strPath < b.m_strPath;
+}
 
 }  // namespace
 

@@ -13,6 +13,12 @@ void ProcedureSelfPatch::Init(platform::WindowHandle mainWindow, const std::stri
   SetLayout("temp_launcher\\version", "temp_launcher\\GameInfo.ini", "temp_launcher\\launcher", ".\\");
 }
 
-void ProcedureSelfPatch::SetUrl(std::string url) { SetBaseUrl(0, url); }
-void ProcedureSelfPatch::SetBackupUrl(std::string url) { SetBaseUrl(1, url); }
-void ProcedureSelfPatch::SetBackupUrl2(std::string url) { SetBaseUrl(2, url); }
+void ProcedureSelfPatch::SetUrl(std::string url) {
+  SetBaseUrl(0, url);
+}
+void ProcedureSelfPatch::SetBackupUrl(std::string url) {
+  SetBaseUrl(1, url);
+}
+void ProcedureSelfPatch::SetBackupUrl2(std::string url) {
+  SetBaseUrl(2, url);
+}

@@ -28,8 +28,12 @@ constexpr uint32_t DOWNLOAD_STATE_NOT_PLACED = 0x30003;  // body downloaded but 
 constexpr uint32_t DOWNLOAD_STATE_BAD_LENGTH = 0x30004;  // size differs from the announced length
 
 // Callers test the class only.
-inline bool IsDownloadRunning(uint32_t state) { return state >= 0x10000 && state < 0x20000; }
-inline bool IsDownloadSuccess(uint32_t state) { return state >= 0x20000 && state < 0x30000; }
+inline bool IsDownloadRunning(uint32_t state) {
+  return state >= 0x10000 && state < 0x20000;
+}
+inline bool IsDownloadSuccess(uint32_t state) {
+  return state >= 0x20000 && state < 0x30000;
+}
 
 // Kind codes returned by GetKind.
 constexpr int DOWNLOAD_KIND_DARIZIV = 0;

@@ -14,14 +14,20 @@ namespace {
 constexpr const char* kSourceName = "AutoDownload_Curl";
 constexpr uint32_t kSampleIntervalMs = 1000;
 
-CURL* Handle(void* h) { return static_cast<CURL*>(h); }
+CURL* Handle(void* h) {
+  return static_cast<CURL*>(h);
+}
 }  // namespace
 
 CAutoDownload_Curl::CAutoDownload_Curl() = default;
 
-CAutoDownload_Curl::~CAutoDownload_Curl() { CloseTransfer(); }
+CAutoDownload_Curl::~CAutoDownload_Curl() {
+  CloseTransfer();
+}
 
-uint32_t CAutoDownload_Curl::GetState() { return m_binding->lastState.load(std::memory_order_relaxed); }
+uint32_t CAutoDownload_Curl::GetState() {
+  return m_binding->lastState.load(std::memory_order_relaxed);
+}
 
 bool CAutoDownload_Curl::GetProgress(int64_t* total, int64_t* received) {
   if (GetState() < DOWNLOAD_STATE_RUNNING) return false;
@@ -30,7 +36,9 @@ bool CAutoDownload_Curl::GetProgress(int64_t* total, int64_t* received) {
   return *total != 0;
 }
 
-int32_t CAutoDownload_Curl::GetSpeed(uint32_t, uint32_t) { return m_nSpeed.load(std::memory_order_relaxed); }
+int32_t CAutoDownload_Curl::GetSpeed(uint32_t, uint32_t) {
+  return m_nSpeed.load(std::memory_order_relaxed);
+}
 
 std::string CAutoDownload_Curl::TempFileNameFor(const std::string& localPath) {
   size_t separator = LastPathSeparator(localPath);
@@ -146,7 +154,9 @@ void CAutoDownload_Curl::EndRun(uint32_t finalState) {
   ChangeState(finalState);
 }
 
-void CAutoDownload_Curl::Stop() { ChangeState(DOWNLOAD_STATE_IDLE); }
+void CAutoDownload_Curl::Stop() {
+  ChangeState(DOWNLOAD_STATE_IDLE);
+}
 
 void CAutoDownload_Curl::Reset() {
   Stop();

@@ -23,20 +23,31 @@ std::shared_ptr<CDownManager> CAutoDownload_DariZiv::Manager() const {
 
 uint32_t CAutoDownload_DariZiv::ReportedCodeOf(int32_t managerState) {
   switch (managerState) {
-    case DARIZIV::MANAGER_CONSTRUCTED: return DOWNLOAD_STATE_IDLE;
-    case DARIZIV::MANAGER_PREPARED: return DOWNLOAD_STATE_PREPARED;
-    case DARIZIV::MANAGER_REJECTED: return DOWNLOAD_STATE_START_FAILED;
+    case DARIZIV::MANAGER_CONSTRUCTED:
+      return DOWNLOAD_STATE_IDLE;
+    case DARIZIV::MANAGER_PREPARED:
+      return DOWNLOAD_STATE_PREPARED;
+    case DARIZIV::MANAGER_REJECTED:
+      return DOWNLOAD_STATE_START_FAILED;
     case DARIZIV::MANAGER_QUEUED:
-    case DARIZIV::MANAGER_RESOLVING: return DOWNLOAD_STATE_RUNNING;
-    case DARIZIV::MANAGER_JOINING: return DOWNLOAD_STATE_JOINING;
-    case DARIZIV::MANAGER_PLACED: return DOWNLOAD_STATE_SUCCESS;
-    case DARIZIV::MANAGER_NOT_CREATED: return DOWNLOAD_STATE_NOT_PLACED;
-    case DARIZIV::MANAGER_FAILED: return DOWNLOAD_STATE_FAILED;
-    default: return DOWNLOAD_STATE_IDLE;
+    case DARIZIV::MANAGER_RESOLVING:
+      return DOWNLOAD_STATE_RUNNING;
+    case DARIZIV::MANAGER_JOINING:
+      return DOWNLOAD_STATE_JOINING;
+    case DARIZIV::MANAGER_PLACED:
+      return DOWNLOAD_STATE_SUCCESS;
+    case DARIZIV::MANAGER_NOT_CREATED:
+      return DOWNLOAD_STATE_NOT_PLACED;
+    case DARIZIV::MANAGER_FAILED:
+      return DOWNLOAD_STATE_FAILED;
+    default:
+      return DOWNLOAD_STATE_IDLE;
   }
 }
 
-uint32_t CAutoDownload_DariZiv::GetState() { return ReportedCodeOf(Manager()->State()); }
+uint32_t CAutoDownload_DariZiv::GetState() {
+  return ReportedCodeOf(Manager()->State());
+}
 
 bool CAutoDownload_DariZiv::GetProgress(int64_t* total, int64_t* received) {
   std::shared_ptr<CDownManager> manager = Manager();
@@ -46,7 +57,9 @@ bool CAutoDownload_DariZiv::GetProgress(int64_t* total, int64_t* received) {
   return *total != 0;
 }
 
-int32_t CAutoDownload_DariZiv::GetSpeed(uint32_t, uint32_t) { return Manager()->Speed(); }
+int32_t CAutoDownload_DariZiv::GetSpeed(uint32_t, uint32_t) {
+  return Manager()->Speed();
+}
 
 bool CAutoDownload_DariZiv::Start(const char* url, const char* localPath, platform::WindowHandle notifyWindow,
                                   uint32_t messageId) {
@@ -99,7 +112,9 @@ void CAutoDownload_DariZiv::Reset() {
   ChangeState(DOWNLOAD_STATE_IDLE);
 }
 
-bool CAutoDownload_DariZiv::Wait(bool block) { return Manager()->Wait(block); }
+bool CAutoDownload_DariZiv::Wait(bool block) {
+  return Manager()->Wait(block);
+}
 
 void CAutoDownload_DariZiv::OnManagerEvent(void* owner, int kind, intptr_t, intptr_t second) {
   auto* self = static_cast<CAutoDownload_DariZiv*>(owner);

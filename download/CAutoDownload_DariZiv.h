@@ -30,8 +30,7 @@ class CAutoDownload_DariZiv : public CAutoDownload {
   uint32_t GetState() override;
   bool GetProgress(int64_t* total, int64_t* received) override;
   int32_t GetSpeed(uint32_t reserved1, uint32_t reserved2) override;
-  bool Start(const char* url, const char* localPath, platform::WindowHandle notifyWindow,
-             uint32_t messageId) override;
+  bool Start(const char* url, const char* localPath, platform::WindowHandle notifyWindow, uint32_t messageId) override;
   void Reset() override;
   void Run() override;
   void Stop() override;

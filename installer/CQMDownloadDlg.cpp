@@ -26,7 +26,9 @@ namespace {
 const QColor kLinkColour(186, 38, 41);
 const QColor kLabelColour(197, 194, 188);
 
-QString Wide(const std::string& cp936) { return QString::fromStdU16String(platform::Cp936ToUtf16(cp936)); }
+QString Wide(const std::string& cp936) {
+  return QString::fromStdU16String(platform::Cp936ToUtf16(cp936));
+}
 
 QString PickFolder(QWidget* owner) {
   return QFileDialog::getExistingDirectory(owner, QStringLiteral("选择一个游戏根目录"));

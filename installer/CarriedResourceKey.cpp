@@ -1,6 +1,6 @@
-#include "installer/CarriedResources.h"
-
 #include <cctype>
+
+#include "installer/CarriedResources.h"
 
 std::string CarriedResourceKey(uint16_t id, const std::string& type) {
   static const char kDigits[] = "0123456789ABCDEF";

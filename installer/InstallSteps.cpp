@@ -64,8 +64,7 @@ bool ExtractCarriedFile(const InstallSteps& steps, const std::string& fullPath, 
     return false;
   }
   // A short write (a full disk) fails the step like a file that cannot be created.
-  const bool written =
-      std::fwrite(bytes.data(), 1, bytes.size(), file.File()) == bytes.size() && file.Finish();
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.File()) == bytes.size() && file.Finish();
   if (!written) {
     steps.report(kEventInstallFail, kFailReadResource);
     return false;
@@ -92,7 +91,8 @@ void InstallThread(const InstallSteps& steps) {
     window->SetProgress(static_cast<int>(std::min<size_t>(i * 100 / count, 100)));
     bool written = false;
     if (IsPathBelowRoot(record.relativePath)) {
-      written = ExtractCarriedFile(steps, root + "\\" + record.relativePath, record.ResourceId16(), record.relativePath);
+      written =
+          ExtractCarriedFile(steps, root + "\\" + record.relativePath, record.ResourceId16(), record.relativePath);
     } else {
       // A table path that would leave the root is never written: its folder is not below it.
       steps.report(kEventInstallFail, kFailCreateDir);

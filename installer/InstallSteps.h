@@ -19,8 +19,8 @@ extern const char* const kShortcutName;
 struct InstallSteps {
   InstallerWindow* window = nullptr;
   const CarriedResources* resources = nullptr;
-  EventReporter report;                         // ReportEventAsync
-  std::function<std::string()> desktopFolder;   // platform::DesktopFolder
+  EventReporter report;                                   // ReportEventAsync
+  std::function<std::string()> desktopFolder;             // platform::DesktopFolder
   std::function<void(const std::string&)> startLauncher;  // StartLauncher
 
   // The program's own resources, reporter, desktop and launcher start.

@@ -3,7 +3,9 @@
 #include "common/base/FileHelpers.h"
 #include "platform/process.h"
 
-std::string LauncherCommandLine(const std::string& launcherPath) { return launcherPath + " "; }
+std::string LauncherCommandLine(const std::string& launcherPath) {
+  return launcherPath + " ";
+}
 
 void StartLauncher(const std::string& launcherPath) {
   const size_t separator = LastPathSeparator(launcherPath);

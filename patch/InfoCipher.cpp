@@ -31,7 +31,8 @@ std::string DecipherInfoBody(const unsigned char* key, const unsigned char* data
   if (size <= kInfoHeaderSize) return std::string();
   std::string body(size - kInfoHeaderSize, '\0');
   // The key index keeps counting from the start of the file: the first body byte uses key[100].
-  for (size_t i = kInfoHeaderSize; i < size; ++i) body[i - kInfoHeaderSize] = static_cast<char>(data[i] ^ key[i % kInfoKeySize]);
+  for (size_t i = kInfoHeaderSize; i < size; ++i)
+    body[i - kInfoHeaderSize] = static_cast<char>(data[i] ^ key[i % kInfoKeySize]);
   return body;
 }
 

@@ -18,7 +18,9 @@ class KeyGenerator {
 
 }  // namespace
 
-void MakeInfoKey(unsigned char* key) { MakeInfoKeyFromSeed(kInfoKeySeed, key); }
+void MakeInfoKey(unsigned char* key) {
+  MakeInfoKeyFromSeed(kInfoKeySeed, key);
+}
 
 void MakeInfoKeyFromSeed(uint32_t seed, unsigned char* key) {
   KeyGenerator generator(seed);

@@ -95,8 +95,7 @@ const IniReader::Section* IniReader::FindSection(const std::string& name) const 
   return nullptr;
 }
 
-int IniReader::GetValue(const std::string& section, const std::string& key, std::string& value,
-                        std::string& comment) {
+int IniReader::GetValue(const std::string& section, const std::string& key, std::string& value, std::string& comment) {
   const Section* found = FindSection(section);
   if (!found) return Fail(kSectionNotFound, "not find the section " + section);
   auto it = found->firstIndexOfKey.find(key);

@@ -30,7 +30,9 @@ uint32_t ReadLe32(const uint8_t* p) {
 }
 
 // The buffer size a block of outSize unpacked bytes needs: one more byte, rounded up to 4.
-size_t BufferSizeFor(uint32_t outSize) { return (static_cast<size_t>(outSize) + 1 + 3) / 4 * 4; }
+size_t BufferSizeFor(uint32_t outSize) {
+  return (static_cast<size_t>(outSize) + 1 + 3) / 4 * 4;
+}
 
 // The next size of a buffer that is too small for a block: doubled (at least 1 MiB), never
 // beyond what the block needs.
@@ -91,7 +93,9 @@ int64_t DecodeBlock(const uint8_t* props, const uint8_t* data, size_t dataSize, 
 
 }  // namespace
 
-size_t LzmaOutputBufferSize() { return OutputBuffer().size(); }
+size_t LzmaOutputBufferSize() {
+  return OutputBuffer().size();
+}
 
 bool CheckIsLzma(const std::string& path) {
   WriteLaunchLog("Start CheckIsLzma");
@@ -112,8 +116,7 @@ bool CheckIsLzma(const std::string& path) {
 bool DoUnLzma(const std::string& relativePath) {
   WriteLaunchLog("Start DoUnLzma");
   if (relativePath.empty()) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error,DoUnLzma error  Path =%s", kSource, __LINE__,
-                   relativePath.c_str());
+    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error,DoUnLzma error  Path =%s", kSource, __LINE__, relativePath.c_str());
     return false;
   }
   const std::string source = "TempUpdata\\Unzip\\" + relativePath;
@@ -132,8 +135,8 @@ bool DoUnLzma(const std::string& relativePath) {
   int64_t offset = 0;
   while (ok && offset != total) {
     uint8_t header[kHeaderSize];
-    ok = fseeko(in.get(), offset, SEEK_SET) == 0 &&
-         std::fread(header, 1, sizeof header, in.get()) == sizeof header && std::memcmp(header, "LZMA", 4) == 0;
+    ok = fseeko(in.get(), offset, SEEK_SET) == 0 && std::fread(header, 1, sizeof header, in.get()) == sizeof header &&
+         std::memcmp(header, "LZMA", 4) == 0;
     if (!ok) break;
     const uint32_t unpacked = ReadLe32(header + 4);
     const uint32_t blockSize = ReadLe32(header + 8);
@@ -155,8 +158,8 @@ bool DoUnLzma(const std::string& relativePath) {
     std::vector<uint8_t>& buffer = OutputBuffer();
     int64_t decoded = DecodeBlock(block.data() + kHeaderSize, block.data() + kBlockDataOffset,
                                   blockSize - kBlockDataOffset, buffer, unpacked);
-    ok = decoded >= 0 && std::fwrite(buffer.data(), 1, static_cast<size_t>(decoded), out.get()) ==
-                             static_cast<size_t>(decoded);
+    ok = decoded >= 0 &&
+         std::fwrite(buffer.data(), 1, static_cast<size_t>(decoded), out.get()) == static_cast<size_t>(decoded);
     offset += blockSize;
   }
   in.Close();

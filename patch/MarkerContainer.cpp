@@ -49,8 +49,7 @@ bool CopyWithoutMarkers(const std::string& source, const std::string& destinatio
   if (fseeko(in.get(), 0, SEEK_SET) != 0) return false;
   platform::FileHandle out = platform::OpenFile(destination, "wb");
   if (!out) return false;
-  std::vector<char> buffer(remaining < static_cast<int64_t>(kPieceSize) ? static_cast<size_t>(remaining)
-                                                                        : kPieceSize);
+  std::vector<char> buffer(remaining < static_cast<int64_t>(kPieceSize) ? static_cast<size_t>(remaining) : kPieceSize);
   bool ok = true;
   while (ok && remaining > 0) {
     const size_t piece = remaining < static_cast<int64_t>(kPieceSize) ? static_cast<size_t>(remaining) : kPieceSize;

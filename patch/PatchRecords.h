@@ -23,10 +23,10 @@ struct PatchFileInfo {
 
 // One "Package%d" line: name,file count,size,MD5, and the package's files.
 struct PatchPackageInfo {
-  std::string m_strName;     // zip file name inside the package folder
-  int32_t m_nFileCount = 0;  // as written in the description
-  int32_t m_nSize = 0;       // package size in bytes
-  std::string m_strMd5;      // upper-case MD5 of the package file
+  std::string m_strName;               // zip file name inside the package folder
+  int32_t m_nFileCount = 0;            // as written in the description
+  int32_t m_nSize = 0;                 // package size in bytes
+  std::string m_strMd5;                // upper-case MD5 of the package file
   std::vector<PatchFileInfo> m_files;  // empty when read as an install package list
 };
 
@@ -36,5 +36,5 @@ struct RepairFileInfo {
   std::string m_strMd5;   // MD5 of the correct file, as written (upper case when published)
   std::string m_strCrc;   // CRC-32 text, least significant byte first
   int32_t m_nSize = 0;
-  int32_t m_nFlag = 0;    // marks the entries a restricted repair run checks
+  int32_t m_nFlag = 0;  // marks the entries a restricted repair run checks
 };

@@ -9,10 +9,10 @@
 #include "patch/PatchRecords.h"
 #include "patch/PublishFolder.h"
 #include "patch/PublishPayload.h"
-#include "patch/checksum/RvChecksum.h"
 #include "patch/RvPatcher_xdelta.h"
 #include "patch/RvVersionRepairInfo.h"
 #include "patch/ZipPackageWriter.h"
+#include "patch/checksum/RvChecksum.h"
 #include "platform/durable_file.h"
 #include "platform/files.h"
 
@@ -62,9 +62,8 @@ bool CheckFolderVersion(const std::string& dir, const std::string& expected, std
 std::vector<PlannedPackage> Pack(std::vector<Planned> files, int64_t limit, const std::string& namePattern) {
   std::vector<PlannedPackage> packages;
   for (Planned& file : files) {
-    if (packages.empty() ||
-        (!packages.back().files.empty() && file.payload.size > 0 &&
-         packages.back().payloadBytes + file.payload.size > limit)) {
+    if (packages.empty() || (!packages.back().files.empty() && file.payload.size > 0 &&
+                             packages.back().payloadBytes + file.payload.size > limit)) {
       packages.emplace_back();
     }
     packages.back().payloadBytes += file.payload.size;
@@ -102,7 +101,8 @@ bool WriteText(const std::string& path, const std::string& bytes, std::string* e
 
 // Writes the packages and the "Packages" section; the per-package file sections follow when
 // withFiles is set.
-bool WritePackagesAndDescribe(std::vector<PlannedPackage>* packages, const std::string& folder, bool withFiles, std::string* body, int64_t* totalBytes, std::string* error) {
+bool WritePackagesAndDescribe(std::vector<PlannedPackage>* packages, const std::string& folder, bool withFiles,
+                              std::string* body, int64_t* totalBytes, std::string* error) {
   std::string list = "[Packages]\r\nPackageNum=" + std::to_string(packages->size()) + "\r\n";
   std::string sections;
   for (size_t i = 0; i < packages->size(); ++i) {
@@ -178,8 +178,8 @@ bool BuildPatchStep(const std::string& oldDir, const std::string& newDir, const 
     const std::string prefix = work + "\\" + std::to_string(index++) + "\\";
     MakeDirs(prefix.substr(0, prefix.size() - 1));
     const std::string oldPath = changed ? oldFile->systemPath : std::string();
-    if (!MakePayload(oldPath, f.systemPath, prefix, options.lzma, deltaTool && changed && f.size > 0,
-                     &planned.payload, error)) {
+    if (!MakePayload(oldPath, f.systemPath, prefix, options.lzma, deltaTool && changed && f.size > 0, &planned.payload,
+                     error)) {
       return false;
     }
     if (!changed) {
@@ -212,8 +212,7 @@ bool BuildPatchStep(const std::string& oldDir, const std::string& newDir, const 
   }
 
   std::string body = "[PatchVersion]\r\nVersionOld=" + from + "\r\nVersionNew=" + to + "\r\n";
-  bool ok = WritePackagesAndDescribe(&packages, outDir, /*withFiles=*/true, &body,
-                                     &summary->packageBytes, error);
+  bool ok = WritePackagesAndDescribe(&packages, outDir, /*withFiles=*/true, &body, &summary->packageBytes, error);
   DeleteDirTree(work);
   if (!ok) return false;
   summary->packages = static_cast<int>(packages.size());

@@ -14,8 +14,8 @@ struct PublishOptions {
 
 struct PatchStepSummary {
   int newFiles = 0;
-  int deltaFiles = 0;    // changed files shipped as deltas
-  int wholeFiles = 0;    // changed files shipped whole (plain or LZMA)
+  int deltaFiles = 0;  // changed files shipped as deltas
+  int wholeFiles = 0;  // changed files shipped whole (plain or LZMA)
   int deletedFiles = 0;
   int unchangedFiles = 0;
   int packages = 0;

@@ -82,8 +82,9 @@ bool LooksCompressible(const std::string& file) {
   return packedSize < sample.size() - sample.size() * 3 / 100;
 }
 
-
-int CountGuardMarkers(const std::string& file) { return GuardPass(file, nullptr); }
+int CountGuardMarkers(const std::string& file) {
+  return GuardPass(file, nullptr);
+}
 
 bool WriteGuardedCopy(const std::string& file, const std::string& destination) {
   MakeDirsForPath(destination, true);

@@ -2,15 +2,17 @@
 
 #include "common/base/LaunchLog.h"
 #include "patch/InfoCrypt.h"
-#include "platform/profile_snapshot.h"
 #include "patch/RuntimeText.h"
+#include "platform/profile_snapshot.h"
 
 namespace {
 
 constexpr size_t kValueBuffer = 520;
 
 // Field i of a comma list, or empty when the list is shorter.
-std::string Field(const std::vector<std::string>& fields, size_t i) { return i < fields.size() ? fields[i] : ""; }
+std::string Field(const std::vector<std::string>& fields, size_t i) {
+  return i < fields.size() ? fields[i] : "";
+}
 
 // Indexes 0 .. count-1 are read, but never beyond the last key the section really holds: a
 // count far larger than the description (a damaged or hostile file) would otherwise make
@@ -66,9 +68,13 @@ int RvPatchInfo::ReadAsEmpty() {
   return 0;
 }
 
-int RvPatchInfo::InputPatchInfoFile(const std::string& path) { return Input(path, true); }
+int RvPatchInfo::InputPatchInfoFile(const std::string& path) {
+  return Input(path, true);
+}
 
-int RvPatchInfo::InputPackageInfoFile(const std::string& path) { return Input(path, false); }
+int RvPatchInfo::InputPackageInfoFile(const std::string& path) {
+  return Input(path, false);
+}
 
 int RvPatchInfo::Input(const std::string& path, bool withFiles) {
   if (path.empty()) return -1;

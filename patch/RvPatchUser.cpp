@@ -2,19 +2,19 @@
 
 #include <utility>
 
-#include "common/base/MessageBoxHook.h"
 #include "common/base/FileHelpers.h"
 #include "common/base/LaunchLog.h"
+#include "common/base/MessageBoxHook.h"
 #include "common/notifications/Notifications.h"
 #include "patch/InfoCrypt.h"
 #include "patch/LzmaContainer.h"
 #include "patch/MarkerContainer.h"
 #include "patch/PackagePath.h"
-#include "patch/checksum/RvChecksum.h"
 #include "patch/RvPatchInfo.h"
 #include "patch/RvPatcher_xdelta.h"
 #include "patch/RvVersionRepairInfo.h"
 #include "patch/ZipPackage.h"
+#include "patch/checksum/RvChecksum.h"
 #include "platform/files.h"
 
 namespace {
@@ -326,8 +326,9 @@ bool RvPatchUser::PrepareChangedFile(const PatchFileInfo& file, const FilePlaces
     return false;
   }
   if (md5 == file.m_md5Check) return true;
-  WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, mate md5 errorPath =%s strmD5 =%s,itPatchFileInfoVec->m_md5Check =%s",
-                 kSource, __LINE__, file.m_strPath.c_str(), md5.c_str(), file.m_md5Check.c_str());
+  WriteLaunchLog(
+      "FILE=%s,LINE=%d ,Analysis Error, mate md5 errorPath =%s strmD5 =%s,itPatchFileInfoVec->m_md5Check =%s", kSource,
+      __LINE__, file.m_strPath.c_str(), md5.c_str(), file.m_md5Check.c_str());
   return false;
 }
 

@@ -37,7 +37,9 @@ std::string Quote(const std::string& argument) {
 }
 
 // The tool gets the paths with "/" separators; code page 936 is kept, the platform converts it.
-std::string ToolPath(const std::string& systemPath) { return platform::SystemPath(platform::NativePath(systemPath)); }
+std::string ToolPath(const std::string& systemPath) {
+  return platform::SystemPath(platform::NativePath(systemPath));
+}
 
 // Runs xdelta3 with the arguments after its name; the tool's exit status, or kToolNotRun when
 // it cannot run. The tool is looked for at every run, so that installing it needs no restart.
@@ -62,14 +64,18 @@ RvPatcher_xdelta* RvPatcher_xdelta::Instance() {
   return instance;
 }
 
-std::string RvPatcher_xdelta::FindTool() { return platform::FindProgram(kToolName); }
+std::string RvPatcher_xdelta::FindTool() {
+  return platform::FindProgram(kToolName);
+}
 
 std::string RvPatcher_xdelta::MissingToolText() {
   return "xdelta3 not found: the delta tool xdelta3 is neither beside this program nor on PATH; "
          "install the Debian package xdelta3 (apt-get install xdelta3)";
 }
 
-int RvPatcher_xdelta::GetType() { return 2; }
+int RvPatcher_xdelta::GetType() {
+  return 2;
+}
 
 int RvPatcher_xdelta::ApplyDelta(const std::string& source, const std::string& delta, const std::string& target) {
   // The tool refuses to overwrite an existing output file.

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "common/base/TextHelpers.h"
-#include "patch/IniReader.h"
 #include "patch/InfoCrypt.h"
+#include "patch/IniReader.h"
 #include "patch/RuntimeText.h"
 #include "platform/profile.h"
 

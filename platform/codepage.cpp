@@ -79,9 +79,13 @@ std::string Utf8ToCp936(std::string_view text) {
   return Convert(NarrowCodePage(), "UTF-8", text, "?", 1);
 }
 
-std::u16string Cp936ToUtf16(std::string_view text) { return Utf8ToUtf16(Cp936ToUtf8(text)); }
+std::u16string Cp936ToUtf16(std::string_view text) {
+  return Utf8ToUtf16(Cp936ToUtf8(text));
+}
 
-std::string Utf16ToCp936(std::u16string_view text) { return Utf8ToCp936(Utf16ToUtf8(text)); }
+std::string Utf16ToCp936(std::u16string_view text) {
+  return Utf8ToCp936(Utf16ToUtf8(text));
+}
 
 std::string Utf16ToUtf8(std::u16string_view text) {
   std::string out;

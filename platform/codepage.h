@@ -2,9 +2,9 @@
 // Narrow strings stay code page 936 bytes inside the system; the OS sees UTF-8.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <cstdint>
 
 namespace platform {
 

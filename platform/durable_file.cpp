@@ -42,7 +42,9 @@ bool SyncFolderOf(const std::string& nativePath) {
 
 }  // namespace
 
-FilePlacement::~FilePlacement() { Abandon(); }
+FilePlacement::~FilePlacement() {
+  Abandon();
+}
 
 bool FilePlacement::Begin(const std::string& target) {
   std::string native;

@@ -40,7 +40,7 @@ class FilePlacement {
 
  private:
   FileHandle m_file;
-  std::string m_temp;    // OS paths
+  std::string m_temp;  // OS paths
   std::string m_target;
 };
 

@@ -4,7 +4,9 @@
 
 namespace platform {
 
-FileHandle::~FileHandle() { Close(); }
+FileHandle::~FileHandle() {
+  Close();
+}
 
 FileHandle::FileHandle(FileHandle&& other) noexcept : m_file(std::exchange(other.m_file, nullptr)) {}
 

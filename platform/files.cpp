@@ -185,6 +185,8 @@ FileHandle OpenFile(const std::string& path, const char* mode) {
   return FileHandle(std::fopen(native.c_str(), mode));
 }
 
-int LastError() { return errno; }
+int LastError() {
+  return errno;
+}
 
 }  // namespace platform

@@ -15,7 +15,9 @@ namespace {
 
 thread_local int t_lastError = 0;
 
-void SetLastInternetError(int error) { t_lastError = error; }
+void SetLastInternetError(int error) {
+  t_lastError = error;
+}
 
 int ErrorOf(CURLcode code) {
   switch (code) {
@@ -61,7 +63,9 @@ std::string Trim(std::string text) {
 
 }  // namespace
 
-int LastInternetError() { return t_lastError; }
+int LastInternetError() {
+  return t_lastError;
+}
 
 struct InternetRequest::Impl {
   CURL* easy = nullptr;
@@ -235,7 +239,9 @@ InternetRequest::InternetRequest(std::unique_ptr<Impl> impl) : m_impl(std::move(
 
 InternetRequest::~InternetRequest() = default;
 
-void InternetRequest::SetCancelFlag(const std::atomic<bool>* flag) { m_impl->cancel = flag; }
+void InternetRequest::SetCancelFlag(const std::atomic<bool>* flag) {
+  m_impl->cancel = flag;
+}
 
 bool InternetRequest::Send() {
   Impl& r = *m_impl;
@@ -300,8 +306,7 @@ bool InternetRequest::Read(void* buffer, size_t size, size_t* bytesRead) {
   return true;  // the end of the body
 }
 
-std::unique_ptr<InternetRequest> InternetConnection::OpenRequest(const std::string& verb,
-                                                                 const std::string& objectPath,
+std::unique_ptr<InternetRequest> InternetConnection::OpenRequest(const std::string& verb, const std::string& objectPath,
                                                                  const std::vector<std::string>& acceptTypes,
                                                                  uint32_t flags, uintptr_t context) {
   if (!verb.empty() && verb != "GET") {
@@ -368,7 +373,9 @@ std::unique_ptr<InternetSession> InternetSession::Open(const std::string& agent)
   return std::unique_ptr<InternetSession>(new InternetSession(agent));
 }
 
-InternetSession::~InternetSession() { curl_global_cleanup(); }
+InternetSession::~InternetSession() {
+  curl_global_cleanup();
+}
 
 bool InternetSession::SetStatusCallback(InternetStatusCallback callback) {
   m_callback = callback;

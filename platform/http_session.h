@@ -95,8 +95,7 @@ class InternetSession {
   // Connections and requests made afterwards report to callback (null: none).
   bool SetStatusCallback(InternetStatusCallback callback);
   // Only the HTTP service is offered; port 0 means 80. Nothing is sent yet.
-  std::unique_ptr<InternetConnection> Connect(const std::string& host, uint16_t port, int service,
-                                              uintptr_t context);
+  std::unique_ptr<InternetConnection> Connect(const std::string& host, uint16_t port, int service, uintptr_t context);
 
  private:
   explicit InternetSession(std::string agent) : m_agent(std::move(agent)) {}

@@ -130,7 +130,9 @@ LResult SendMessage(WindowHandle window, uint32_t message, WParam wParam, LParam
   }
 }
 
-bool InSendMessage() { return t_sentMessageDepth > 0; }
+bool InSendMessage() {
+  return t_sentMessageDepth > 0;
+}
 
 int ProcessPendingMessages() {
   std::shared_ptr<ThreadQueue> self = CurrentQueue();
@@ -154,9 +156,9 @@ bool RunMessageLoopUntil(const std::function<bool()>& done, uint32_t timeoutMs) 
       if (timeoutMs == kNoTimeout) {
         // Wake up now and then so that done() conditions set by other threads are seen.
         self->cv.wait_for(lock, std::chrono::milliseconds(50), ready);
-      } else if (!self->cv.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() +
-                                                                   std::chrono::milliseconds(50)),
-                                      ready)) {
+      } else if (!self->cv.wait_until(
+                     lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(50)),
+                     ready)) {
         if (std::chrono::steady_clock::now() >= deadline) return done();
         continue;
       }

@@ -41,7 +41,9 @@ std::string NativePath(std::string_view systemPath) {
   return native;
 }
 
-std::string SystemPath(std::string_view nativePath) { return Utf8ToCp936(nativePath); }
+std::string SystemPath(std::string_view nativePath) {
+  return Utf8ToCp936(nativePath);
+}
 
 std::string BaseName(std::string_view systemPath) {
   size_t start = 0;

@@ -1,11 +1,11 @@
 #include "platform/process.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -108,8 +108,7 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
   return args;
 }
 
-static bool Spawn(const std::string& commandLine, const std::string& workingDirectory, ProcessId* pid,
-                  int outputFd) {
+static bool Spawn(const std::string& commandLine, const std::string& workingDirectory, ProcessId* pid, int outputFd) {
   std::vector<std::string> args = SplitCommandLine(commandLine);
   if (args.empty()) return false;
   std::string workingNative;
@@ -215,7 +214,9 @@ bool ProcessIsRunning(ProcessId pid) {
   return close && close[1] == ' ' && close[2] != 'Z' && close[2] != 'X';
 }
 
-bool TerminateProcess(ProcessId pid) { return pid > 0 && ::kill(pid, SIGKILL) == 0; }
+bool TerminateProcess(ProcessId pid) {
+  return pid > 0 && ::kill(pid, SIGKILL) == 0;
+}
 
 bool WaitProcess(ProcessId pid, int timeoutMs, int* exitCode) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
@@ -273,6 +274,8 @@ void RecordCommandLine(int argc, char** argv) {
   g_commandLine = line;
 }
 
-std::string OwnCommandLine() { return g_commandLine; }
+std::string OwnCommandLine() {
+  return g_commandLine;
+}
 
 }  // namespace platform

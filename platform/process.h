@@ -29,8 +29,7 @@ bool TerminateProcess(ProcessId pid);
 bool WaitProcess(ProcessId pid, int timeoutMs, int* exitCode = nullptr);
 
 // Runs a command line without a window and waits for it, capturing standard output and error.
-bool RunHidden(const std::string& commandLine, const std::string& workingDirectory, std::string* output,
-               int* exitCode);
+bool RunHidden(const std::string& commandLine, const std::string& workingDirectory, std::string* output, int* exitCode);
 
 // The process's own command line, as the program's main recorded it (arguments joined by blanks,
 // quoted where they contain blanks).

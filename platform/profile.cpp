@@ -1,8 +1,8 @@
 #include "platform/profile.h"
 
 #include <cstdint>
-#include <optional>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "platform/codepage.h"

@@ -43,7 +43,7 @@ std::string NormaliseKey(const std::string& keyPathCp936) {
 }
 
 struct Key {
-  std::string name;                          // as first written
+  std::string name;                                                // as first written
   std::map<std::string, std::pair<std::string, RegValue>> values;  // folded name -> (name, value)
 };
 
@@ -51,7 +51,9 @@ struct HiveData {
   std::map<std::string, Key> keys;  // folded path -> key
 };
 
-const char* HiveName(Hive hive) { return hive == Hive::CurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE"; }
+const char* HiveName(Hive hive) {
+  return hive == Hive::CurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
+}
 
 std::string Folder() {
   const char* x = std::getenv("XDG_CONFIG_HOME");
@@ -266,7 +268,9 @@ uint32_t RegValue::Dword() const {
   return v;
 }
 
-std::string RegistryFile(Hive hive) { return Folder() + "/" + HiveName(hive) + ".reg"; }
+std::string RegistryFile(Hive hive) {
+  return Folder() + "/" + HiveName(hive) + ".reg";
+}
 
 bool RegKeyExists(Hive hive, const std::string& keyPath) {
   HiveLock lock(hive);

@@ -75,8 +75,8 @@ class Nginx {
          << "  scgi_temp_path " << dir << "/scgi;\n"
          << "  server {\n    listen 127.0.0.1:" << port << ";\n    root " << root << ";\n  }\n}\n";
     conf.close();
-    m_started = platform::StartProcess("nginx -p " + dir + " -c " + dir + "/nginx.conf -e " + dir + "/error.log", "",
-                                      &m_pid);
+    m_started =
+        platform::StartProcess("nginx -p " + dir + " -c " + dir + "/nginx.conf -e " + dir + "/error.log", "", &m_pid);
   }
   ~Nginx() {
     if (m_started) {
@@ -107,13 +107,13 @@ class ProgressWindow {
   ProgressWindow() {
     std::atomic<bool> ready{false};
     m_thread = std::thread([this, &ready] {
-      m_window = platform::CreateMessageWindow("BenchNotify", [this](uint32_t message, platform::WParam,
-                                                                     platform::LParam lParam) {
-        auto* downloader = reinterpret_cast<CAutoDownload*>(lParam);
-        int64_t total = 0, received = 0;
-        if (message == DOWNLOAD_MSG_PROGRESS && downloader->GetProgress(&total, &received)) ++m_progress;
-        return platform::LResult{0};
-      });
+      m_window = platform::CreateMessageWindow(
+          "BenchNotify", [this](uint32_t message, platform::WParam, platform::LParam lParam) {
+            auto* downloader = reinterpret_cast<CAutoDownload*>(lParam);
+            int64_t total = 0, received = 0;
+            if (message == DOWNLOAD_MSG_PROGRESS && downloader->GetProgress(&total, &received)) ++m_progress;
+            return platform::LResult{0};
+          });
       ready = true;
       platform::RunMessageLoopUntil([this] { return m_quit.load(); });
     });
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
   int64_t size = mebibytes << 20;
   // In memory (/dev/shm) where possible: disk write-back would otherwise dominate both sides.
   // QM_BENCH_DIR chooses another folder.
-  std::string base = std::getenv("QM_BENCH_DIR")      ? std::getenv("QM_BENCH_DIR")
+  std::string base = std::getenv("QM_BENCH_DIR")    ? std::getenv("QM_BENCH_DIR")
                      : fs::is_directory("/dev/shm") ? "/dev/shm"
                                                     : platform::TempFolder();
   std::string work = fs::path(base) / ("qm-download-bench-" + std::to_string(::getpid()));

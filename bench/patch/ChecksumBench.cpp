@@ -1,5 +1,7 @@
 // File digests of a 1 GiB file: ours against md5sum and rhash, timed in the same run.
 // Prints "bench NAME: ours S s, PEER S s, ratio R" (ratio = ours / peer; below 1 is faster).
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -8,8 +10,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "patch/checksum/RvChecksum.h"
 #include "platform/codepage.h"
@@ -76,9 +76,15 @@ int main() {
   const std::string quoted = "'" + file + "'";
 
   std::string ourMd5, ourCrc;
-  double md5 = BestSeconds([&] { ourMd5.clear(); return RvChecksum_MD5::Instance()->MakeFileHex(systemPath, ourMd5); });
+  double md5 = BestSeconds([&] {
+    ourMd5.clear();
+    return RvChecksum_MD5::Instance()->MakeFileHex(systemPath, ourMd5);
+  });
   double md5sum = BestSeconds([&] { return std::system(("md5sum " + quoted + " >/dev/null").c_str()) == 0; });
-  double crc = BestSeconds([&] { ourCrc.clear(); return RvChecksum_CRC::Instance()->MakeFileHex(systemPath, ourCrc); });
+  double crc = BestSeconds([&] {
+    ourCrc.clear();
+    return RvChecksum_CRC::Instance()->MakeFileHex(systemPath, ourCrc);
+  });
   double rhash = BestSeconds([&] { return std::system(("rhash --crc32 " + quoted + " >/dev/null").c_str()) == 0; });
 
   Report("MakeFileHex MD5 1GiB", md5, "md5sum", md5sum);

@@ -53,9 +53,9 @@ void MakeFile(const fs::path& path, uint64_t size, uint64_t seed, bool compressi
     std::perror(path.c_str());
     std::exit(1);
   }
-  static const char* const kWords[] = {"gear ", "hollow ", "iron ", "steam ", "valve ", "piston ", "boiler ",
-                                       "rivet ", "copper ", "brass ", "cog ", "crank ", "shaft ", "\n", "0x1F ",
-                                       "lever "};
+  static const char* const kWords[] = {"gear ",   "hollow ", "iron ",   "steam ", "valve ", "piston ",
+                                       "boiler ", "rivet ",  "copper ", "brass ", "cog ",   "crank ",
+                                       "shaft ",  "\n",      "0x1F ",   "lever "};
   Random r{seed * 0x9E3779B97F4A7C15ull + 1};
   std::string chunk;
   for (uint64_t written = 0; written < size;) {
@@ -92,7 +92,9 @@ void EditCopy(const fs::path& from, const fs::path& to, uint64_t seed) {
   std::fclose(f);
 }
 
-std::string Name(int group, int i) { return std::string("client/") + kGroups[group] + "/file" + std::to_string(i) + ".dat"; }
+std::string Name(int group, int i) {
+  return std::string("client/") + kGroups[group] + "/file" + std::to_string(i) + ".dat";
+}
 
 bool Run(const std::string& commandLine, std::string* output = nullptr) {
   std::string captured;
@@ -114,7 +116,9 @@ void WriteGameInfo(const fs::path& root, const std::string& version) {
   std::fclose(f);
 }
 
-std::string Quoted(const fs::path& p) { return "\"" + p.string() + "\""; }
+std::string Quoted(const fs::path& p) {
+  return "\"" + p.string() + "\"";
+}
 
 // The process's own peak resident size in KiB (VmHWM): unlike ru_maxrss it does not carry over
 // the spawning process's size across exec.
@@ -235,7 +239,8 @@ int main(int argc, char** argv) {
 
   // The same work with the tools: package MD5s, extraction, LZMA and delta decoding, MD5 of every
   // result and of every delta's source, copying into the client, removing the working folder.
-  std::string script = "set -e\ncd " + Quoted(peer) + "\nmd5sum step/*.zip > /dev/null\nmkdir -p unzip out\n"
+  std::string script = "set -e\ncd " + Quoted(peer) +
+                       "\nmd5sum step/*.zip > /dev/null\nmkdir -p unzip out\n"
                        "for z in step/*.zip; do bsdtar -xf \"$z\" -C unzip; done\n";
   for (int i = 0; i < kFilesPerGroup; ++i) {
     for (int group : {0, 3}) {

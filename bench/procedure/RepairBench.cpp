@@ -1,13 +1,14 @@
 // Verifies an intact client of about 1 GiB in 2,000 files with the game repair run (nothing to
 // download) and times rhash --crc32 -r over the same tree in the same run.
 //   bench_repair [MiB] [files]
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -86,8 +87,8 @@ int main(int argc, char** argv) {
 
   auto repair = [&] {
     uint32_t final = 0;
-    platform::WindowHandle window = platform::CreateMessageWindow(
-        "BENCH", [&](uint32_t message, platform::WParam, platform::LParam) {
+    platform::WindowHandle window =
+        platform::CreateMessageWindow("BENCH", [&](uint32_t message, platform::WParam, platform::LParam) {
           if (message == NM_GAME_REPAIR_NONEED || message == NM_GAME_REPAIR_DONE ||
               (message > NM_GAME_REPAIR_START && message < NM_GAME_REPAIR_NONEED)) {
             final = message;

@@ -5,7 +5,9 @@
 
 #include "platform/files.h"
 
-bool FileExists(const std::string& path) { return platform::PathExists(path); }
+bool FileExists(const std::string& path) {
+  return platform::PathExists(path);
+}
 
 int32_t FileSizeOf(const std::string& path) {
   if (path.empty()) return -1;

@@ -27,7 +27,9 @@ bool WriteIniInt(int value, const std::u16string& file, const std::u16string& se
   return platform::WriteProfileStringW(section, key, AnsiToWide(text), file);
 }
 
-std::u16string CacheFilePath() { return AnsiToWide(platform::TempFolder() + kCacheFileName); }
+std::u16string CacheFilePath() {
+  return AnsiToWide(platform::TempFolder() + kCacheFileName);
+}
 
 int ReadCacheInt(const std::u16string& section, const std::u16string& key) {
   return ReadIniInt(CacheFilePath(), section, key);
@@ -91,6 +93,12 @@ std::string UrlOrDefault(const char* section, const char* key) {
 }
 }  // namespace
 
-std::string ReadUpdateUrl() { return UrlOrDefault("update", "updateUrl"); }
-std::string ReadRepaireUrl() { return UrlOrDefault("repaire", "repaireUrl"); }
-std::string ReadInstallUrl() { return UrlOrDefault("install", "installUrl"); }
+std::string ReadUpdateUrl() {
+  return UrlOrDefault("update", "updateUrl");
+}
+std::string ReadRepaireUrl() {
+  return UrlOrDefault("repaire", "repaireUrl");
+}
+std::string ReadInstallUrl() {
+  return UrlOrDefault("install", "installUrl");
+}

@@ -14,8 +14,7 @@ void SetMessageBoxHandler(MessageBoxHandler handler) {
   g_handler = std::move(handler);
 }
 
-int ShowMessageBox(const std::u16string& text, const std::u16string& title, platform::WindowHandle owner,
-                   int layout) {
+int ShowMessageBox(const std::u16string& text, const std::u16string& title, platform::WindowHandle owner, int layout) {
   MessageBoxHandler handler;
   {
     std::lock_guard<std::mutex> lock(g_handlerMutex);

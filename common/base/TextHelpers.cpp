@@ -8,15 +8,17 @@
 
 namespace {
 
-constexpr size_t kGbkLimit = 0x7FFFF;    // input length + 1 above this is refused
-constexpr size_t kUtf8Limit = 0x80000;   // an output buffer this large is refused
+constexpr size_t kGbkLimit = 0x7FFFF;   // input length + 1 above this is refused
+constexpr size_t kUtf8Limit = 0x80000;  // an output buffer this large is refused
 const char kErrMemory[] = "<ERR_MEMORY>";
 
 // The two conversion buffers grow to the largest size seen and are reused.
 std::vector<char16_t> g_wideBuffer;
 std::vector<char> g_utf8Buffer;
 
-bool IsLeadByte(unsigned char c) { return c > 128 && c != 255; }
+bool IsLeadByte(unsigned char c) {
+  return c > 128 && c != 255;
+}
 
 }  // namespace
 
@@ -112,5 +114,9 @@ std::string UrlEncodeFileName(const std::string& url) {
   return out;
 }
 
-std::string WideToAnsi(const std::u16string& text) { return platform::Utf16ToCp936(text); }
-std::u16string AnsiToWide(const std::string& text) { return platform::Cp936ToUtf16(text); }
+std::string WideToAnsi(const std::u16string& text) {
+  return platform::Utf16ToCp936(text);
+}
+std::u16string AnsiToWide(const std::string& text) {
+  return platform::Cp936ToUtf16(text);
+}

@@ -50,7 +50,9 @@ QRegion RegionFromBitmap(const QImage& picture) {
   return UniteAll(rows, 0, rows.size());
 }
 
-QRegion RegionFromBitmap(const QPixmap& picture) { return RegionFromBitmap(picture.toImage()); }
+QRegion RegionFromBitmap(const QPixmap& picture) {
+  return RegionFromBitmap(picture.toImage());
+}
 
 void ApplyBitmapShape(QWidget* window, const QPixmap& background) {
   if (!window || background.isNull()) return;

@@ -43,7 +43,9 @@ int CProgressCtrlST::SetBitmap(const QPixmap& fill) {
   return 0;
 }
 
-int CProgressCtrlST::SetBitmap(BitmapSet set, int bitmapId) { return SetBitmap(LoadBitmap(set, bitmapId)); }
+int CProgressCtrlST::SetBitmap(BitmapSet set, int bitmapId) {
+  return SetBitmap(LoadBitmap(set, bitmapId));
+}
 
 void CProgressCtrlST::SetBackgroundColour(const QColor& colour) {
   m_background = colour;
@@ -55,7 +57,9 @@ int CProgressCtrlST::Percent() const {
   return static_cast<int>(std::min<long long>(done * 100 / m_range, INT32_MAX));
 }
 
-QRect CProgressCtrlST::InnerRect() const { return rect().adjusted(1, 1, -1, -1); }
+QRect CProgressCtrlST::InnerRect() const {
+  return rect().adjusted(1, 1, -1, -1);
+}
 
 QRect CProgressCtrlST::FillRect() const {
   QRect inner = InnerRect();

@@ -42,16 +42,25 @@ CxSkinButton::Look CxSkinButton::CurrentLook() const {
   return Look::Normal;
 }
 
-QSize CxSkinButton::sizeHint() const { return m_normal.isNull() ? QSize(16, 16) : m_normal.size(); }
+QSize CxSkinButton::sizeHint() const {
+  return m_normal.isNull() ? QSize(16, 16) : m_normal.size();
+}
 
 void CxSkinButton::paintEvent(QPaintEvent*) {
   if (m_nothingLeft) return;
   const QPixmap* picture = &m_normal;
   switch (CurrentLook()) {
-    case Look::Disabled: picture = &m_disabled; break;
-    case Look::Pressed: picture = &m_pressed; break;
-    case Look::Hover: picture = &m_hover; break;
-    case Look::Normal: break;
+    case Look::Disabled:
+      picture = &m_disabled;
+      break;
+    case Look::Pressed:
+      picture = &m_pressed;
+      break;
+    case Look::Hover:
+      picture = &m_hover;
+      break;
+    case Look::Normal:
+      break;
   }
   // A state whose picture is missing shows the normal one rather than vanishing.
   if (picture->isNull()) picture = &m_normal;
@@ -107,8 +116,9 @@ void CxSkinButton::UpdateShape() {
     return;
   }
   // The mask is drawn at the picture's size; a stretched button stretches its shape too.
-  const QImage& source =
-      m_maskImage.size() == size() ? m_maskImage : m_maskImage.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  const QImage& source = m_maskImage.size() == size()
+                             ? m_maskImage
+                             : m_maskImage.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
   QRegion region = RegionFromBitmap(source);
   SetNothingLeft(region.isEmpty());
   if (region.isEmpty()) {

@@ -63,9 +63,9 @@ QMMsgBox::QMMsgBox(QWidget* parent, int layout, const MsgBoxSkin& skin)
   }
 
   m_title = MakeLabel(this, m_skin.titleRect, MakeUiFont(m_skin.titleFontHeight, m_skin.titleFontWeight),
-                     m_skin.textColour, false);
+                      m_skin.textColour, false);
   m_message = MakeLabel(this, m_skin.messageRect, MakeUiFont(m_skin.messageFontHeight, m_skin.messageFontWeight),
-                       m_skin.textColour, true);
+                        m_skin.textColour, true);
 }
 
 void QMMsgBox::SetTitle(const QString& title) {
@@ -78,16 +78,22 @@ void QMMsgBox::SetMessage(const QString& message) {
   FitFont(m_message, m_skin.messageFontHeight, m_skin.messageFontWeight, true);
 }
 
-QString QMMsgBox::Title() const { return m_title->text(); }
+QString QMMsgBox::Title() const {
+  return m_title->text();
+}
 
-QString QMMsgBox::Message() const { return m_message->text(); }
+QString QMMsgBox::Message() const {
+  return m_message->text();
+}
 
 CxSkinButton* QMMsgBox::Button(int controlId) const {
   auto it = m_buttons.find(controlId);
   return it == m_buttons.end() ? nullptr : it->second;
 }
 
-void QMMsgBox::reject() { done(kResultCancel); }
+void QMMsgBox::reject() {
+  done(kResultCancel);
+}
 
 void QMMsgBox::FitFont(QLabel* label, int cellHeight, int weight, bool wrap) {
   // Long prompts would be clipped by their label at the box's face size; step the size down

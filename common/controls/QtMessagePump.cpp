@@ -20,17 +20,19 @@ void QtMessagePump::Install() {
   // Lives for the rest of the process: worker threads may still wake it while the program ends.
   g_pump = new QtMessagePump();
   QtMessagePump* pump = g_pump;
-  g_relayWindow = platform::CreateMessageWindow("QM_UI_RELAY_WINDOW", [](uint32_t message, platform::WParam,
-                                                                         platform::LParam lParam) -> platform::LResult {
-    if (message != kRunWorkMessage || lParam == 0) return 0;
-    return (*reinterpret_cast<const std::function<int()>*>(lParam))();
-  });
+  g_relayWindow = platform::CreateMessageWindow(
+      "QM_UI_RELAY_WINDOW", [](uint32_t message, platform::WParam, platform::LParam lParam) -> platform::LResult {
+        if (message != kRunWorkMessage || lParam == 0) return 0;
+        return (*reinterpret_cast<const std::function<int()>*>(lParam))();
+      });
   platform::SetMessageWakeHook([pump] { pump->Schedule(); });
   // Calls queued before the hook existed.
   pump->Schedule();
 }
 
-platform::WindowHandle QtMessagePump::RelayWindow() { return g_relayWindow; }
+platform::WindowHandle QtMessagePump::RelayWindow() {
+  return g_relayWindow;
+}
 
 void QtMessagePump::Schedule() {
   // One pending invocation at a time; Pump clears the flag before it drains the queue, so a
@@ -50,9 +52,11 @@ int RunOnUiThread(const std::function<int()>& work, int fallback) {
   if (QThread::currentThread() == app->thread()) return work();
   if (platform::WindowHandle relay = QtMessagePump::RelayWindow()) {
     // The platform's send: this thread still handles calls to its own windows while it waits.
-    return static_cast<int>(platform::SendMessage(relay, kRunWorkMessage, 0, reinterpret_cast<platform::LParam>(&work)));
+    return static_cast<int>(
+        platform::SendMessage(relay, kRunWorkMessage, 0, reinterpret_cast<platform::LParam>(&work)));
   }
   int result = fallback;
-  QMetaObject::invokeMethod(app, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      app, [&] { result = work(); }, Qt::BlockingQueuedConnection);
   return result;
 }

@@ -34,17 +34,17 @@ int ShowMessageBox(const QString& text, const QString& title, QWidget* parent, i
 
 void InstallMessageBoxHandler() {
   QtMessagePump::Install();
-  SetMessageBoxHandler([](const std::u16string& text, const std::u16string& title, platform::WindowHandle owner,
-                          int layout) {
-    return RunOnUiThread(
-        [&] {
-          auto it = Owners().find(owner);
-          QWidget* parent = it == Owners().end() ? nullptr : it->second.data();
-          return RunBox(QString::fromStdU16String(text), QString::fromStdU16String(title), parent, layout,
-                        MsgBoxSkin::Launcher());
-        },
-        QMMsgBox::kResultCancel);
-  });
+  SetMessageBoxHandler(
+      [](const std::u16string& text, const std::u16string& title, platform::WindowHandle owner, int layout) {
+        return RunOnUiThread(
+            [&] {
+              auto it = Owners().find(owner);
+              QWidget* parent = it == Owners().end() ? nullptr : it->second.data();
+              return RunBox(QString::fromStdU16String(text), QString::fromStdU16String(title), parent, layout,
+                            MsgBoxSkin::Launcher());
+            },
+            QMMsgBox::kResultCancel);
+      });
 }
 
 void RegisterMessageBoxOwner(platform::WindowHandle owner, QWidget* widget) {

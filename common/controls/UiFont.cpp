@@ -40,4 +40,6 @@ QFont MakeUiFont(int cellHeight, int weight) {
   return Sized(font, cellHeight, weight);
 }
 
-QFont MakeDefaultFaceFont(int cellHeight, int weight) { return Sized(QFont(), cellHeight, weight); }
+QFont MakeDefaultFaceFont(int cellHeight, int weight) {
+  return Sized(QFont(), cellHeight, weight);
+}

@@ -58,26 +58,26 @@ inline constexpr ResultNotification kGamePatchResults[] = {
 };
 
 inline constexpr ResultNotification kGameInstallResults[] = {
-    {0, NM_GAME_INSTALL_USER_CANCEL, "user cancel"},
-    {1, NM_GAME_INSTALL_DONE, nullptr},
-    {2, NM_GAME_INSTALL_FAIL_DOWN_VERSION, "down Verion"},
-    {3, NM_GAME_INSTALL_FAIL_READ_VERSION, "read Verion"},
-    {4, NM_GAME_INSTALL_FAIL_CREATE_DIR, "Create Dir"},
-    {5, NM_GAME_INSTALL_FAIL_DOWN_INI, "down ini"},
-    {6, NM_GAME_INSTALL_FAIL_GET_FILESIZE, "get filesize"},
-    {7, NM_GAME_INSTALL_FAIL_ANALY_INFO, "anayl info"},
-    {8, NM_GAME_INSTALL_FAIL_DOWN_PAGE, "down page"},
-    {9, NM_GAME_INSTALL_FAIL_UNZIP_PAGE, "unzip page"},
+    {0, NM_GAME_INSTALL_USER_CANCEL, "user cancel"},        {1, NM_GAME_INSTALL_DONE, nullptr},
+    {2, NM_GAME_INSTALL_FAIL_DOWN_VERSION, "down Verion"},  {3, NM_GAME_INSTALL_FAIL_READ_VERSION, "read Verion"},
+    {4, NM_GAME_INSTALL_FAIL_CREATE_DIR, "Create Dir"},     {5, NM_GAME_INSTALL_FAIL_DOWN_INI, "down ini"},
+    {6, NM_GAME_INSTALL_FAIL_GET_FILESIZE, "get filesize"}, {7, NM_GAME_INSTALL_FAIL_ANALY_INFO, "anayl info"},
+    {8, NM_GAME_INSTALL_FAIL_DOWN_PAGE, "down page"},       {9, NM_GAME_INSTALL_FAIL_UNZIP_PAGE, "unzip page"},
 };
 
 // The start notification of a procedure, or 0 for one that is never started.
 constexpr uint32_t StartNotificationOf(int procedureId) {
   switch (procedureId) {
-    case PROCEDURE_ID_SELF_PATCH: return NM_LAUNCHER_SELF_PATCH_START;
-    case PROCEDURE_ID_GAME_REPAIR: return NM_GAME_REPAIR_START;
-    case PROCEDURE_ID_GAME_PATCH: return NM_GAME_PATCH_START;
-    case PROCEDURE_ID_GAME_INSTALL: return NM_GAME_INSTALL_START;
-    default: return 0;
+    case PROCEDURE_ID_SELF_PATCH:
+      return NM_LAUNCHER_SELF_PATCH_START;
+    case PROCEDURE_ID_GAME_REPAIR:
+      return NM_GAME_REPAIR_START;
+    case PROCEDURE_ID_GAME_PATCH:
+      return NM_GAME_PATCH_START;
+    case PROCEDURE_ID_GAME_INSTALL:
+      return NM_GAME_INSTALL_START;
+    default:
+      return 0;
   }
 }
 
@@ -90,11 +90,16 @@ inline const ResultNotification* FindResultNotification(int procedureId, int res
     return nullptr;
   };
   switch (procedureId) {
-    case PROCEDURE_ID_SELF_PATCH: return find(kSelfPatchResults);
-    case PROCEDURE_ID_GAME_REPAIR: return find(kGameRepairResults);
-    case PROCEDURE_ID_GAME_PATCH: return find(kGamePatchResults);
-    case PROCEDURE_ID_GAME_INSTALL: return find(kGameInstallResults);
-    default: return nullptr;
+    case PROCEDURE_ID_SELF_PATCH:
+      return find(kSelfPatchResults);
+    case PROCEDURE_ID_GAME_REPAIR:
+      return find(kGameRepairResults);
+    case PROCEDURE_ID_GAME_PATCH:
+      return find(kGamePatchResults);
+    case PROCEDURE_ID_GAME_INSTALL:
+      return find(kGameInstallResults);
+    default:
+      return nullptr;
   }
 }
 

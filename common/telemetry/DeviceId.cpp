@@ -16,7 +16,9 @@ std::u16string GetDeviceId() {
   return made;
 }
 
-std::u16string MakeDeviceId() { return u"UNITYPC" + std::u16string(1, u'\x02') + GetMachineHash() + u'\x02' + NewGuidText(); }
+std::u16string MakeDeviceId() {
+  return u"UNITYPC" + std::u16string(1, u'\x02') + GetMachineHash() + u'\x02' + NewGuidText();
+}
 
 std::u16string NewGuidText() {
   platform::Guid guid;

@@ -23,8 +23,7 @@ std::u16string ReadBiId() {
 
 std::u16string FormatTime(const platform::LocalTime& t) {
   char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                t.second);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
   return platform::Utf8ToUtf16(text);
 }
 
@@ -43,8 +42,8 @@ std::u16string BuildEventRecord(const std::u16string& name, const std::u16string
   if (attribution.empty()) attribution = u"pc";
   std::u16string biId = ReadBiId();
   const std::vector<std::u16string> fields = {
-      time,  deviceId, u"1000000002", u"0", u"0", u"pc", attribution, u"0x0", u"network",
-      u"0",  u"1000",   u"v1.8",       u"",  u"",  u"",   biId,        name,   parameter,
+      time, deviceId, u"1000000002", u"0", u"0", u"pc", attribution, u"0x0", u"network",
+      u"0", u"1000",  u"v1.8",       u"",  u"",  u"",   biId,        name,   parameter,
   };
   std::u16string record;
   for (size_t i = 0; i < fields.size(); ++i) {

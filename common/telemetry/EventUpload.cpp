@@ -2,9 +2,9 @@
 
 #include <curl/curl.h>
 
+#include "common/base/LaunchLog.h"
 #include "common/telemetry/EventContext.h"
 #include "download/curl_global/CurlGlobal.h"
-#include "common/base/LaunchLog.h"
 #include "platform/codepage.h"
 
 namespace {

@@ -20,11 +20,15 @@ std::string FormatAddress(const uint8_t* bytes) {
   return text;
 }
 
-bool IsLetterOrDigit(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+bool IsLetterOrDigit(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
 
 }  // namespace
 
-std::string GetMacText() { return GetMacTextFrom("/sys/class/net"); }
+std::string GetMacText() {
+  return GetMacTextFrom("/sys/class/net");
+}
 
 std::string GetMacTextFrom(const std::string& sysClassNet) {
   platform::HardwareAddress address;

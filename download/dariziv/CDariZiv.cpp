@@ -21,7 +21,9 @@ constexpr size_t kMaxPath = 259;
 
 CDariZiv::CDariZiv(int index) : m_nIndex(index) {}
 
-CDariZiv::~CDariZiv() { CloseHandles(); }
+CDariZiv::~CDariZiv() {
+  CloseHandles();
+}
 
 bool CDariZiv::SetParams(const std::string& url, const std::string& partFile, CDownManager* owner) {
   m_pOwner = owner;
@@ -106,8 +108,7 @@ void CDariZiv::Transfer() {
 
   std::string statusText;
   if (!m_hRequest->QueryStatusCode(&statusText) || statusText.size() >= 32) {
-    SetMessage("Failed in call to HttpQueryInfo for HTTP query status code, Error:%d\n",
-               platform::LastInternetError());
+    SetMessage("Failed in call to HttpQueryInfo for HTTP query status code, Error:%d\n", platform::LastInternetError());
     return Fail(DOWN_STATE_QUERY_STATUS_FAILED);
   }
   m_nStatusCode = std::atoi(statusText.c_str());
@@ -188,12 +189,23 @@ bool CDariZiv::CheckAbort() {
 void CDariZiv::OnStatus(uint32_t status, const std::string& information) {
   int32_t downState;
   switch (status) {
-    case platform::kInternetStatusResolvingName: downState = DOWN_STATE_RESOLVING; break;
-    case platform::kInternetStatusNameResolved: downState = DOWN_STATE_RESOLVED; break;
-    case platform::kInternetStatusConnectingToServer: downState = DOWN_STATE_CONNECTING; break;
-    case platform::kInternetStatusConnectedToServer: downState = DOWN_STATE_CONNECTED; break;
-    case platform::kInternetStatusRedirect: downState = DOWN_STATE_REDIRECTED; break;
-    default: return;
+    case platform::kInternetStatusResolvingName:
+      downState = DOWN_STATE_RESOLVING;
+      break;
+    case platform::kInternetStatusNameResolved:
+      downState = DOWN_STATE_RESOLVED;
+      break;
+    case platform::kInternetStatusConnectingToServer:
+      downState = DOWN_STATE_CONNECTING;
+      break;
+    case platform::kInternetStatusConnectedToServer:
+      downState = DOWN_STATE_CONNECTED;
+      break;
+    case platform::kInternetStatusRedirect:
+      downState = DOWN_STATE_REDIRECTED;
+      break;
+    default:
+      return;
   }
   m_nDownState = downState;
   m_strMessage = information.substr(0, kMaxMessage);

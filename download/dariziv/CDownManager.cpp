@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "common/base/FileHelpers.h"
+#include "common/base/LaunchLog.h"
 #include "download/CAutoDownload_Curl.h"
 #include "download/dariziv/CDariZiv.h"
 #include "download/dariziv/Texts.h"
 #include "download/dariziv/Trace.h"
 #include "download/dariziv/UrlParts.h"
-#include "common/base/FileHelpers.h"
-#include "common/base/LaunchLog.h"
 #include "platform/clock.h"
 #include "platform/durable_file.h"
 #include "platform/files.h"

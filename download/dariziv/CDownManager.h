@@ -22,11 +22,11 @@ class CDariZiv;
 
 // Kinds of events reported to the owner, and their two values.
 enum DOWN_EVENT : int {
-  DOWN_EVENT_STATE = 0,      // coarse state, state
-  DOWN_EVENT_SEGMENT = 1,    // 0, the segment's request (CDariZiv*)
-  DOWN_EVENT_TEXT = 2,       // segment index, text for display (const char*, code page 936)
-  DOWN_EVENT_BEGAN = 3,      // low 32 bits of the total size, segment count
-  DOWN_EVENT_PROGRESS = 4,   // segment index, low 32 bits of the segment's position
+  DOWN_EVENT_STATE = 0,     // coarse state, state
+  DOWN_EVENT_SEGMENT = 1,   // 0, the segment's request (CDariZiv*)
+  DOWN_EVENT_TEXT = 2,      // segment index, text for display (const char*, code page 936)
+  DOWN_EVENT_BEGAN = 3,     // low 32 bits of the total size, segment count
+  DOWN_EVENT_PROGRESS = 4,  // segment index, low 32 bits of the segment's position
 };
 using DownEventCallback = void (*)(void* owner, int kind, intptr_t first, intptr_t second);
 
@@ -72,7 +72,7 @@ class CDownManager {
   struct Segment {
     CDariZiv* request = nullptr;  // not owned; cleared once the segment has ended
     int64_t beginBlock = 0;
-    int64_t endBlock = 0;         // 0: no end
+    int64_t endBlock = 0;  // 0: no end
     std::string partFile;
   };
   static constexpr int kMaxSegments = 1;
@@ -106,7 +106,7 @@ class CDownManager {
                                 // while calling out, so Stop is safe from any thread
   std::mutex m_ownerLock;       // the owner and callback, and the event being delivered
   int m_nDelivering = 0;
-  CThreadPool m_pool;           // last: its worker ends before the members it uses go away
+  CThreadPool m_pool;  // last: its worker ends before the members it uses go away
 };
 
 }  // namespace DARIZIV

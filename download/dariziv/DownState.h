@@ -51,15 +51,15 @@ inline COARSE_STATE CoarseStateOf(int32_t downState) {
 }
 
 enum MANAGER_STATE : int32_t {
-  MANAGER_CONSTRUCTED = 0,    // idle
-  MANAGER_PREPARED = 1,       // idle: Start accepted the arguments
-  MANAGER_REJECTED = 2,       // idle: Start rejected them
-  MANAGER_QUEUED = 3,         // working: Run queued the segment
-  MANAGER_RESOLVING = 4,      // working: the segment is resolving the server name
-  MANAGER_JOINING = 5,        // working: part files are being joined (several segments only)
-  MANAGER_PLACED = 6,         // succeeded: the destination holds the file
-  MANAGER_NOT_CREATED = 7,    // failed: the destination could not be written
-  MANAGER_FAILED = 8,         // failed: the segment failed or was stopped
+  MANAGER_CONSTRUCTED = 0,  // idle
+  MANAGER_PREPARED = 1,     // idle: Start accepted the arguments
+  MANAGER_REJECTED = 2,     // idle: Start rejected them
+  MANAGER_QUEUED = 3,       // working: Run queued the segment
+  MANAGER_RESOLVING = 4,    // working: the segment is resolving the server name
+  MANAGER_JOINING = 5,      // working: part files are being joined (several segments only)
+  MANAGER_PLACED = 6,       // succeeded: the destination holds the file
+  MANAGER_NOT_CREATED = 7,  // failed: the destination could not be written
+  MANAGER_FAILED = 8,       // failed: the segment failed or was stopped
 };
 
 inline COARSE_STATE CoarseStateOfManager(int32_t state) {

@@ -4,10 +4,10 @@
 
 namespace DARIZIV {
 
-#define DARIZIV_TEXT(name, utf8)                                   \
-  const std::string& name() {                                      \
-    static const std::string text = platform::Utf8ToCp936(utf8);  \
-    return text;                                                   \
+#define DARIZIV_TEXT(name, utf8)                                 \
+  const std::string& name() {                                    \
+    static const std::string text = platform::Utf8ToCp936(utf8); \
+    return text;                                                 \
   }
 
 DARIZIV_TEXT(TextInitialised, "初始化成功")

@@ -1,10 +1,10 @@
 #include "download/dariziv/UrlParts.h"
 
 #include <curl/curl.h>
+#include <strings.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 namespace DARIZIV {
 

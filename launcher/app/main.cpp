@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
   CQMLauncherApp app([argc, argv] { RunLauncherWindow(argc, argv); });
 #else
   // A build without the user interface: the window process records how it was started and ends.
-  CQMLauncherApp app([] { WriteLaunchLog("main window not built in; command line: %s", platform::OwnCommandLine().c_str()); });
+  CQMLauncherApp app(
+      [] { WriteLaunchLog("main window not built in; command line: %s", platform::OwnCommandLine().c_str()); });
 #endif
   app.InitInstance();
   return 0;

@@ -1,7 +1,5 @@
 #include "launcher/ui/CQMLauncherDlg.h"
 
-#include <algorithm>
-
 #include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -12,6 +10,7 @@
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 #include "common/controls/BitmapRegion.h"
 #include "common/controls/Bitmaps.h"
@@ -34,15 +33,22 @@ struct LabelPlace {
   QRect rect;
 };
 const LabelPlace kLabelPlaces[] = {
-    {IDC_CURRENT_VERSION_CAPTION, {33, 633, 70, 20}}, {IDC_CURRENT_VERSION, {110, 633, 170, 20}},
-    {IDC_NEW_VERSION_CAPTION, {430, 633, 70, 20}},    {IDC_NEW_VERSION, {500, 633, 70, 20}},
-    {IDC_COUNTER_CAPTION, {33, 660, 90, 20}},         {IDC_COUNTER, {110, 660, 170, 20}},
-    {IDC_SPEED_CAPTION, {430, 660, 70, 20}},          {IDC_SPEED, {500, 660, 70, 20}},
-    {IDC_STATUS, {33, 580, 180, 20}},                 {IDC_PROGRESS_CAPTION, {430, 580, 70, 20}},
+    {IDC_CURRENT_VERSION_CAPTION, {33, 633, 70, 20}},
+    {IDC_CURRENT_VERSION, {110, 633, 170, 20}},
+    {IDC_NEW_VERSION_CAPTION, {430, 633, 70, 20}},
+    {IDC_NEW_VERSION, {500, 633, 70, 20}},
+    {IDC_COUNTER_CAPTION, {33, 660, 90, 20}},
+    {IDC_COUNTER, {110, 660, 170, 20}},
+    {IDC_SPEED_CAPTION, {430, 660, 70, 20}},
+    {IDC_SPEED, {500, 660, 70, 20}},
+    {IDC_STATUS, {33, 580, 180, 20}},
+    {IDC_PROGRESS_CAPTION, {430, 580, 70, 20}},
     {IDC_PROGRESS_TEXT, {500, 580, 150, 20}},
 };
 
-QString ToQString(const std::u16string& text) { return QString::fromStdU16String(text); }
+QString ToQString(const std::u16string& text) {
+  return QString::fromStdU16String(text);
+}
 
 }  // namespace
 
@@ -144,10 +150,10 @@ void CQMLauncherDlg::SetUpTrayIcon() {
 }
 
 void CQMLauncherDlg::InitDialog() {
-  m_hwnd = platform::CreateMessageWindow("QMLauncherDlg", [this](uint32_t message, platform::WParam wParam,
-                                                                platform::LParam lParam) {
-    return OnMessage(message, wParam, lParam);
-  });
+  m_hwnd = platform::CreateMessageWindow("QMLauncherDlg",
+                                         [this](uint32_t message, platform::WParam wParam, platform::LParam lParam) {
+                                           return OnMessage(message, wParam, lParam);
+                                         });
   RegisterMessageBoxOwner(m_hwnd, this);
   m_controller.OnInitDialog(m_hwnd);
 }
@@ -201,7 +207,8 @@ void CQMLauncherDlg::SetLabelText(int labelId, const std::u16string& text) {
     label->setText(ToQString(text));
     // A text longer than its place runs on to the right instead of being cut off.
     for (const LabelPlace& place : kLabelPlaces) {
-      if (place.id == labelId) label->resize(std::max(place.rect.width(), label->sizeHint().width()), place.rect.height());
+      if (place.id == labelId)
+        label->resize(std::max(place.rect.width(), label->sizeHint().width()), place.rect.height());
     }
   });
 }
@@ -237,8 +244,8 @@ void CQMLauncherDlg::StopTimer(uint32_t timerId) {
 int CQMLauncherDlg::ShowBox(const std::u16string& title, const std::u16string& text, int layout) {
   int result = kBoxCancel;
   OnUiThread([&] {
-    result = m_box ? m_box(this, title, text, layout)
-                  : ::ShowMessageBox(ToQString(text), ToQString(title), this, layout);
+    result =
+        m_box ? m_box(this, title, text, layout) : ::ShowMessageBox(ToQString(text), ToQString(title), this, layout);
   });
   return result;
 }

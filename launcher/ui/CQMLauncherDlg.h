@@ -30,8 +30,8 @@ class CQMLauncherDlg : public QWidget, public LauncherView {
 
  public:
   // Shows the box and returns its result; tests answer instead of a person.
-  using BoxFunction = std::function<int(QWidget* parent, const std::u16string& title, const std::u16string& text,
-                                        int layout)>;
+  using BoxFunction =
+      std::function<int(QWidget* parent, const std::u16string& title, const std::u16string& text, int layout)>;
 
   explicit CQMLauncherDlg(LauncherBackend& backend, QWidget* parent = nullptr);
   ~CQMLauncherDlg() override;

@@ -29,7 +29,9 @@ std::string GameCommandLine(bool forceDirect3D12) {
   return commandLine;
 }
 
-GameStarter::~GameStarter() { WaitForStartThread(); }
+GameStarter::~GameStarter() {
+  WaitForStartThread();
+}
 
 void GameStarter::WaitForStartThread() {
   if (m_thread.joinable()) m_thread.join();
@@ -39,9 +41,9 @@ void GameStarter::OnStartButton() {
   if (m_starting) return;
   if (!HasVcRuntime2013x64() && ReadCacheInt(kVcCacheSection, kVcCacheKey) != 1) {
     WriteLaunchLog("%s", platform::Utf16ToCp936(u"状态333").c_str());
-    int answer = m_view.ShowBox(u"提示",
-                               u"检测到您的电脑缺少VC++组件，建议点击确认并安装支持组件，以保证游戏能正常运行！！",
-                               kBoxLayoutStandard);
+    int answer =
+        m_view.ShowBox(u"提示", u"检测到您的电脑缺少VC++组件，建议点击确认并安装支持组件，以保证游戏能正常运行！！",
+                       kBoxLayoutStandard);
     if (answer == kBoxConfirm) {
       // The window stays on this call while the installer runs.
       m_backend.RunProgramAndWait(kVcRedistProgram, platform::CurrentDirectory(), kVcRedistWaitMs);

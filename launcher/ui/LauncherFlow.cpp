@@ -4,11 +4,11 @@
 #include "common/base/FileHelpers.h"
 #include "common/base/LaunchLog.h"
 #include "common/base/LauncherConfig.h"
-#include "launcher/app/QMLauncherApp.h"
 #include "common/notifications/LauncherEvents.h"
-#include "launcher/ui/LauncherIds.h"
 #include "common/notifications/Notifications.h"
 #include "common/notifications/ProcedureResults.h"
+#include "launcher/app/QMLauncherApp.h"
+#include "launcher/ui/LauncherIds.h"
 #include "launcher/ui/ProgressTexts.h"
 #include "platform/folders.h"
 #include "platform/process.h"
@@ -23,7 +23,9 @@ std::u16string ReasonOf(uint32_t message) {
   return reason ? AsciiText(reason) : std::u16string();
 }
 
-bool InRange(uint32_t message, uint32_t first, uint32_t last) { return message >= first && message <= last; }
+bool InRange(uint32_t message, uint32_t first, uint32_t last) {
+  return message >= first && message <= last;
+}
 
 }  // namespace
 

@@ -30,7 +30,9 @@ constexpr int IDC_SIDE_REPAIR = 500004;
 constexpr int IDC_SIDE_COMMUNITY = 500006;
 constexpr int IDC_QR_PICTURE = 500008;  // shown while the mouse is over the messenger button
 
-constexpr int CommandIdOf(int controlId) { return controlId & 0xFFFF; }
+constexpr int CommandIdOf(int controlId) {
+  return controlId & 0xFFFF;
+}
 constexpr int CMD_STORE_PAGE = CommandIdOf(IDC_SIDE_STORE);          // 41249
 constexpr int CMD_CLEAR_CACHE = CommandIdOf(IDC_SIDE_CLEAR_CACHE);   // 41250
 constexpr int CMD_MESSENGER = CommandIdOf(IDC_SIDE_MESSENGER);       // 41251

@@ -21,7 +21,9 @@ void LiveLauncherBackend::InitProcedures(platform::WindowHandle mainWindow) {
   ProcedureManager::Instance().Init(mainWindow);
 }
 
-bool LiveLauncherBackend::StartSelfPatch() { return ProcedureManager::Instance().StartSelfPatch(); }
+bool LiveLauncherBackend::StartSelfPatch() {
+  return ProcedureManager::Instance().StartSelfPatch();
+}
 
 bool LiveLauncherBackend::StartGamePatch(const std::string& url) {
   return ProcedureManager::Instance().StartGamePatch(url);
@@ -35,7 +37,9 @@ bool LiveLauncherBackend::StartGameInstall(const std::string& url) {
   return ProcedureManager::Instance().StartGameInstall(url);
 }
 
-bool LiveLauncherBackend::ProcedureBusy() { return ProcedureManager::Instance().WorkerBusy(); }
+bool LiveLauncherBackend::ProcedureBusy() {
+  return ProcedureManager::Instance().WorkerBusy();
+}
 
 bool LiveLauncherBackend::StartProgram(const std::string& commandLine, const std::string& workingDirectory,
                                        int* errorCode) {
@@ -54,4 +58,6 @@ void LiveLauncherBackend::RunProgramAndWait(const std::string& program, const st
   platform::WaitProcess(pid, static_cast<int>(timeoutMs), &exitCode);
 }
 
-void LiveLauncherBackend::OpenPage(const std::string& url) { platform::OpenWithDefaultHandler(url); }
+void LiveLauncherBackend::OpenPage(const std::string& url) {
+  platform::OpenWithDefaultHandler(url);
+}

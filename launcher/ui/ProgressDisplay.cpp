@@ -3,16 +3,22 @@
 #include <cstdio>
 
 #include "common/notifications/LauncherEvents.h"
-#include "launcher/ui/LauncherIds.h"
 #include "common/notifications/Notifications.h"
+#include "launcher/ui/LauncherIds.h"
 #include "launcher/ui/ProgressTexts.h"
 #include "platform/codepage.h"
 
 namespace {
 
-const char* TextOf(platform::WParam value) { return reinterpret_cast<const char*>(value); }
-const char* TextOf(platform::LParam value) { return reinterpret_cast<const char*>(value); }
-std::u16string WideOf(const char* text) { return text ? platform::Cp936ToUtf16(text) : std::u16string(); }
+const char* TextOf(platform::WParam value) {
+  return reinterpret_cast<const char*>(value);
+}
+const char* TextOf(platform::LParam value) {
+  return reinterpret_cast<const char*>(value);
+}
+std::u16string WideOf(const char* text) {
+  return text ? platform::Cp936ToUtf16(text) : std::u16string();
+}
 // A count the patch engine passes by address, valid during the send.
 int32_t CountAt(platform::LParam address) {
   return address ? *reinterpret_cast<const int32_t*>(address) : 0;
@@ -33,9 +39,13 @@ void ProgressDisplay::ClearTexts() {
   m_downloadTotal = 0;
 }
 
-void ProgressDisplay::SetStatus(const std::u16string& text) { SetLabel(IDC_STATUS, text); }
+void ProgressDisplay::SetStatus(const std::u16string& text) {
+  SetLabel(IDC_STATUS, text);
+}
 
-void ProgressDisplay::StopRemainingTimeTimer() { m_view.StopTimer(IDT_REMAINING_TIME); }
+void ProgressDisplay::StopRemainingTimeTimer() {
+  m_view.StopTimer(IDT_REMAINING_TIME);
+}
 
 void ProgressDisplay::ShowPercent(double percent) {
   m_view.SetProgressPos(BarPositionOf(percent));
@@ -52,11 +62,16 @@ void ProgressDisplay::ReportProgress(double percent, const char* eventName) {
 
 const char* ProgressDisplay::RepairRunProgressEvent() const {
   switch (m_operation.Get()) {
-    case OP_SELF_UPDATE: return LE_UpdateSelfDown;
-    case OP_INSTALL_BY_REPAIR: return LE_RPInstallDown;
-    case OP_GAME_REPAIR: return LE_GameRepaireDown;
-    case OP_GAME_UPDATE: return LE_GamePatchDown;
-    default: return nullptr;
+    case OP_SELF_UPDATE:
+      return LE_UpdateSelfDown;
+    case OP_INSTALL_BY_REPAIR:
+      return LE_RPInstallDown;
+    case OP_GAME_REPAIR:
+      return LE_GameRepaireDown;
+    case OP_GAME_UPDATE:
+      return LE_GamePatchDown;
+    default:
+      return nullptr;
   }
 }
 
@@ -200,11 +215,20 @@ void ProgressDisplay::OnVersionNew(const char* text) {
   SetLabel(IDC_NEW_VERSION, m_newVersion);
   const char* event = nullptr;
   switch (m_operation.Get()) {
-    case OP_SELF_UPDATE: event = LE_UpdateSelfVersion; break;
-    case OP_GAME_UPDATE: event = LE_GamePatchVersion; break;
-    case OP_GAME_REPAIR: event = LE_GameRepaireVersion; break;
-    case OP_INSTALL_BY_REPAIR: event = LE_RPInstallVersion; break;
-    default: break;
+    case OP_SELF_UPDATE:
+      event = LE_UpdateSelfVersion;
+      break;
+    case OP_GAME_UPDATE:
+      event = LE_GamePatchVersion;
+      break;
+    case OP_GAME_REPAIR:
+      event = LE_GameRepaireVersion;
+      break;
+    case OP_INSTALL_BY_REPAIR:
+      event = LE_RPInstallVersion;
+      break;
+    default:
+      break;
   }
   if (event) m_backend.ReportEvent(event, m_newVersion, EventDelivery::Wait);
 }

@@ -18,7 +18,9 @@ int BarPositionOf(double percent) {
   return static_cast<int>(percent);
 }
 
-std::u16string AsciiText(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::u16string AsciiText(const std::string& text) {
+  return std::u16string(text.begin(), text.end());
+}
 
 std::u16string PercentText(double percent) {
   char text[64];

@@ -59,8 +59,8 @@ void WindowCommands::OnRepair() {
     return;
   }
   if (m_view.ShowBox(kRepairTitle,
-                    u"您可以通过下面的“确定”按钮尝试解决客户端错误。\r\n客户端恢复可能需要一段时间，请稍候。",
-                    kBoxLayoutRepair) != kBoxConfirm) {
+                     u"您可以通过下面的“确定”按钮尝试解决客户端错误。\r\n客户端恢复可能需要一段时间，请稍候。",
+                     kBoxLayoutRepair) != kBoxConfirm) {
     return;
   }
   // A procedure that still transfers keeps the one downloader: the repair is refused until it ends.

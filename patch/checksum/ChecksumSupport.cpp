@@ -41,8 +41,7 @@ bool StreamFile(const std::string& path, const std::function<void(const unsigned
 }
 
 void AppendHex(const unsigned char* bytes, size_t size, bool upperCase, std::string& hex) {
-  CryptoPP::StringSource(bytes, size, true,
-                         new CryptoPP::HexEncoder(new CryptoPP::StringSink(hex), upperCase));
+  CryptoPP::StringSource(bytes, size, true, new CryptoPP::HexEncoder(new CryptoPP::StringSink(hex), upperCase));
 }
 
 std::string DecodeHex(const std::string& hex) {

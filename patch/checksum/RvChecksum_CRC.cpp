@@ -1,8 +1,7 @@
-#include "patch/checksum/RvChecksum.h"
-
 #include <zlib.h>
 
 #include "patch/checksum/ChecksumSupport.h"
+#include "patch/checksum/RvChecksum.h"
 
 // The CRC-32 arithmetic is zlib's (the same reflected IEEE polynomial, preset and final
 // inversion as any CRC-32): it is several times faster than a table-per-byte CRC, and every repair
@@ -22,7 +21,9 @@ RvChecksum_CRC* RvChecksum_CRC::Instance() {
   return instance;
 }
 
-int RvChecksum_CRC::GetType() { return 1; }
+int RvChecksum_CRC::GetType() {
+  return 1;
+}
 
 bool RvChecksum_CRC::MakeBuffer(const unsigned char* data, uint32_t size, unsigned char* digest) {
   if (data == nullptr || size == 0 || digest == nullptr) return false;
@@ -57,7 +58,8 @@ bool RvChecksum_CRC::MakeFile(const std::string& path, unsigned char* digest) {
 
 bool RvChecksum_CRC::MakeFileHex(const std::string& path, std::string& hex) {
   uLong crc = crc32_z(0, nullptr, 0);
-  if (!checksum_support::StreamFile(path, [&crc](const unsigned char* chunk, size_t n) { crc = crc32_z(crc, chunk, n); }))
+  if (!checksum_support::StreamFile(path,
+                                    [&crc](const unsigned char* chunk, size_t n) { crc = crc32_z(crc, chunk, n); }))
     return false;
   unsigned char digest[kDigestSize];
   ToDigestBytes(crc, digest);

@@ -15,7 +15,9 @@ RvChecksum_MD5* RvChecksum_MD5::Instance() {
   return instance;
 }
 
-int RvChecksum_MD5::GetType() { return 3; }
+int RvChecksum_MD5::GetType() {
+  return 3;
+}
 
 bool RvChecksum_MD5::MakeBuffer(const unsigned char* data, uint32_t size, unsigned char* digest) {
   return Md5::Buffer(data, size, digest);
@@ -25,7 +27,9 @@ bool RvChecksum_MD5::MakeBufferHex(const unsigned char* data, uint32_t size, std
   return Md5::BufferHex(data, size, true, hex);
 }
 
-bool RvChecksum_MD5::MakeString(const std::string& text, unsigned char* digest) { return Md5::String(text, digest); }
+bool RvChecksum_MD5::MakeString(const std::string& text, unsigned char* digest) {
+  return Md5::String(text, digest);
+}
 
 bool RvChecksum_MD5::MakeStringHex(const std::string& text, std::string& hex) {
   return Md5::StringHex(text, true, hex);
@@ -37,4 +41,6 @@ bool RvChecksum_MD5::MakeFile(const std::string& path, unsigned char* digest) {
   return MakeFileHex(path, hex) && checksum_support::DecodeDigest(hex, kDigestSize, digest);
 }
 
-bool RvChecksum_MD5::MakeFileHex(const std::string& path, std::string& hex) { return Md5::FileHex(path, hex); }
+bool RvChecksum_MD5::MakeFileHex(const std::string& path, std::string& hex) {
+  return Md5::FileHex(path, hex);
+}

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,8 +32,8 @@ TEST_F(DownloadTest, SuccessPlacesBodyAndNotifiesEveryStateOnTheWindowThread) {
   EXPECT_EQ(ReadFile(scratch / "patch_12.zip"), body);
   EXPECT_FALSE(Exists(scratch / "temp_d/~Rv.temp.patch_12"));
   // Synchronous delivery: everything has been handled by the time Run returns.
-  EXPECT_EQ(window.States(), (std::vector<uint32_t>{DOWNLOAD_STATE_PREPARED, DOWNLOAD_STATE_RUNNING,
-                                                    DOWNLOAD_STATE_SUCCESS}));
+  EXPECT_EQ(window.States(),
+            (std::vector<uint32_t>{DOWNLOAD_STATE_PREPARED, DOWNLOAD_STATE_RUNNING, DOWNLOAD_STATE_SUCCESS}));
   for (const auto& n : window.Notifications()) {
     EXPECT_EQ(n.wParam, 42u);
     EXPECT_EQ(n.sender, &downloader);
@@ -245,8 +244,8 @@ TEST_F(DownloadTest, StartFailuresAndRunWithoutStart) {
   EXPECT_EQ(downloader.GetState(), DOWNLOAD_STATE_START_FAILED);
   EXPECT_FALSE(downloader.Start(server.Url("/x.zip").c_str(), nullptr, 0, 0));
   EXPECT_FALSE(downloader.Start(nullptr, "x.zip", 0, 0));
-  EXPECT_EQ(window.States(), (std::vector<uint32_t>{DOWNLOAD_STATE_PREPARED, DOWNLOAD_STATE_IDLE,
-                                                    DOWNLOAD_STATE_START_FAILED}));
+  EXPECT_EQ(window.States(),
+            (std::vector<uint32_t>{DOWNLOAD_STATE_PREPARED, DOWNLOAD_STATE_IDLE, DOWNLOAD_STATE_START_FAILED}));
   downloader.Run();
   EXPECT_EQ(downloader.GetState(), DOWNLOAD_STATE_START_FAILED);
 

@@ -36,10 +36,9 @@ class NotifyWindowThread {
     std::atomic<bool> ready{false};
     m_thread = std::thread([this, &ready] {
       m_threadId = std::this_thread::get_id();
-      m_window = platform::CreateMessageWindow("TestDownloadNotify", [this](uint32_t message, platform::WParam w,
-                                                                          platform::LParam l) {
-        return Handle(message, w, l);
-      });
+      m_window = platform::CreateMessageWindow(
+          "TestDownloadNotify",
+          [this](uint32_t message, platform::WParam w, platform::LParam l) { return Handle(message, w, l); });
       ready = true;
       platform::RunMessageLoopUntil([this] { return m_quit.load(); });
       platform::DestroyMessageWindow(m_window);

@@ -26,8 +26,8 @@ class SampleClientTest : public ::testing::Test {
  protected:
   std::map<std::string, std::string> Release(int release, const std::string& name) {
     std::string error;
-    EXPECT_TRUE(WriteSampleRelease(dir.path() + "/" + name, release, "1." + std::to_string(release), stub, options,
-                                   &error))
+    EXPECT_TRUE(
+        WriteSampleRelease(dir.path() + "/" + name, release, "1." + std::to_string(release), stub, options, &error))
         << error;
     return Files(dir.path() + "/" + name);
   }

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::string copy = sandbox.ReadFile("out/client/data.pak");
   const size_t removed = input.size() - copy.size();
-  if (copy.size() > input.size() || removed % 5 != 0 || removed > 15 || input.compare(removed, copy.size(), copy) != 0) {
+  if (copy.size() > input.size() || removed % 5 != 0 || removed > 15 ||
+      input.compare(removed, copy.size(), copy) != 0) {
     qmfuzz::Fail("the copy is not the input without its leading markers");
   }
   if (isDelta != (input.find(std::string("RVXD\0", 5)) < removed)) qmfuzz::Fail("the delta flag does not match");

@@ -22,7 +22,8 @@ void CheckEntryNamesStayInside(const char* archive) {
   while (zzip_dir_read(dir, &dirent)) {
     const std::string name = dirent.d_name ? dirent.d_name : "";
     if (!IsContainedRelativePath(name)) continue;
-    const std::filesystem::path resolved = std::filesystem::path(platform::NativePath("out\\" + name)).lexically_normal();
+    const std::filesystem::path resolved =
+        std::filesystem::path(platform::NativePath("out\\" + name)).lexically_normal();
     const std::string text = resolved.string();
     // "." names the destination itself: it passes, and opening it as a file fails.
     if (text.compare(0, 4, "out/") != 0) {

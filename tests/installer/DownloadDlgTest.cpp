@@ -2,19 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "build_config.h"
 #include "common/controls/CProgressCtrlST.h"
 #include "common/controls/CxSkinButton.h"
 #include "installer/CQMDownloadDlg.h"
 #include "installer/CQMMsgBox.h"
 #include "installer/CarriedResources.h"
-#include "build_config.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "support/ScratchDir.h"
@@ -70,7 +70,8 @@ TEST_F(DownloadDlgTest, OpensOnTheChoiceViewWithTheDefaultRoot) {
   EXPECT_TRUE(LabelText(CQMDownloadDlg::kIdFreeSpace).startsWith(QStringLiteral("所剩硬盘空间:")));
   EXPECT_GT(LabelText(CQMDownloadDlg::kIdFreeSpace).size(), QStringLiteral("所剩硬盘空间:").size());
   EXPECT_EQ(LabelText(CQMDownloadDlg::kIdRequiredSpace), QStringLiteral("需要硬盘空间:20GB "));
-  EXPECT_EQ(Button(CQMDownloadDlg::kIdInstall)->geometry(), QRect(QPoint(537, 461), Button(CQMDownloadDlg::kIdInstall)->PictureSize()));
+  EXPECT_EQ(Button(CQMDownloadDlg::kIdInstall)->geometry(),
+            QRect(QPoint(537, 461), Button(CQMDownloadDlg::kIdInstall)->PictureSize()));
   EXPECT_EQ(dialog.Control(CQMDownloadDlg::kIdProgress)->geometry(), QRect(58, 633, 1165, 10));
 }
 
@@ -80,10 +81,14 @@ TEST_F(DownloadDlgTest, LabelsUseTheDefaultFaceAtTheirHeightAndWeight) {
     int height;
     int weight;
   } cases[] = {
-      {CQMDownloadDlg::kIdUserAgreement, 17, 600}, {CQMDownloadDlg::kIdAgreedLabel, 17, 600},
-      {CQMDownloadDlg::kIdPrivacy, 17, 600},       {CQMDownloadDlg::kIdAndLabel, 17, 600},
-      {CQMDownloadDlg::kIdRoot, 17, 600},          {CQMDownloadDlg::kIdRootCaption, 20, 600},
-      {CQMDownloadDlg::kIdRequiredSpace, 15, 500}, {CQMDownloadDlg::kIdFreeSpace, 15, 500},
+      {CQMDownloadDlg::kIdUserAgreement, 17, 600},
+      {CQMDownloadDlg::kIdAgreedLabel, 17, 600},
+      {CQMDownloadDlg::kIdPrivacy, 17, 600},
+      {CQMDownloadDlg::kIdAndLabel, 17, 600},
+      {CQMDownloadDlg::kIdRoot, 17, 600},
+      {CQMDownloadDlg::kIdRootCaption, 20, 600},
+      {CQMDownloadDlg::kIdRequiredSpace, 15, 500},
+      {CQMDownloadDlg::kIdFreeSpace, 15, 500},
       {CQMDownloadDlg::kIdInstallingLabel, 25, 600},
   };
   const QString defaultFace = QApplication::font().family();
@@ -171,8 +176,10 @@ TEST_F(DownloadDlgTest, AgreementLinksOpenTheirPagesInTheBrowser) {
   for (int id : {CQMDownloadDlg::kIdUserAgreement, CQMDownloadDlg::kIdPrivacy}) {
     QWidget* link = dialog.Control(id);
     const QPointF inside(5, 5);
-    QMouseEvent press(QEvent::MouseButtonPress, inside, link->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, inside, link->mapToGlobal(inside), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, link->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, inside, link->mapToGlobal(inside), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(link, &press);
     QApplication::sendEvent(link, &release);
     const size_t lines = id == CQMDownloadDlg::kIdUserAgreement ? 1 : 2;

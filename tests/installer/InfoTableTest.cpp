@@ -37,7 +37,7 @@ TEST(InfoTable, ReadsWholeRecordsInOrder) {
     size_t count;
   } cases[] = {
       {"", 0},
-      {table.substr(0, 263), 0},        // less than one record
+      {table.substr(0, 263), 0},  // less than one record
       {table, 3},
       {table + std::string(100, 'z'), 3},  // a remainder shorter than a record is ignored
       {table.substr(0, 2 * 264 + 1), 2},

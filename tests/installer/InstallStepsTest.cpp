@@ -34,7 +34,9 @@ class FakeWindow : public InstallerWindow {
 class MapResources : public CarriedResources {
  public:
   std::map<std::string, std::string> items;
-  void Add(uint16_t id, const std::string& type, std::string bytes) { items[CarriedResourceKey(id, type)] = std::move(bytes); }
+  void Add(uint16_t id, const std::string& type, std::string bytes) {
+    items[CarriedResourceKey(id, type)] = std::move(bytes);
+  }
   bool Find(uint16_t id, const std::string& type, std::string* bytes) const override {
     auto it = items.find(CarriedResourceKey(id, type));
     if (it == items.end()) return false;
@@ -71,7 +73,9 @@ class InstallStepsTest : public ::testing::Test {
     steps.startLauncher = [this](const std::string& path) { started.push_back(path); };
   }
 
-  std::string Installed(const std::string& relative) const { return qmtest::ReadFile(scratch / "games/Gearhollow/" + relative); }
+  std::string Installed(const std::string& relative) const {
+    return qmtest::ReadFile(scratch / "games/Gearhollow/" + relative);
+  }
 
   qmtest::ScratchDir scratch;
   FakeWindow window;
@@ -130,7 +134,8 @@ TEST_F(InstallStepsTest, EachFailingStepGivesItsWordThenWriteFile) {
       {"folder cannot be made",
        [](InstallStepsTest& t) { qmtest::WriteFile(t.scratch / "games/Gearhollow/client", "a file in the way"); },
        u"create dir"},
-      {"resource missing", [](InstallStepsTest& t) { t.resources.items.erase(CarriedResourceKey(192, "LAUNCHER\\VCREDIST.EXE")); },
+      {"resource missing",
+       [](InstallStepsTest& t) { t.resources.items.erase(CarriedResourceKey(192, "LAUNCHER\\VCREDIST.EXE")); },
        u"find resource"},
       {"file cannot be created",
        [](InstallStepsTest& t) { fs::create_directories(t.scratch / "games/Gearhollow/Launcher/vcredist.exe"); },
@@ -166,7 +171,8 @@ TEST_F(InstallStepsTest, EachFailingStepGivesItsWordThenWriteFile) {
 }
 
 TEST(InstallPaths, ATablePathMustStayBelowTheRoot) {
-  for (const char* good : {"Launcher\\QMLauncher.exe", "a..b\\c", "client/x", "..name"}) EXPECT_TRUE(IsPathBelowRoot(good)) << good;
+  for (const char* good : {"Launcher\\QMLauncher.exe", "a..b\\c", "client/x", "..name"})
+    EXPECT_TRUE(IsPathBelowRoot(good)) << good;
   for (const char* bad : {"", "..", "..\\x", "a\\..\\..\\x", "a/../x", "\\abs", "/abs", "C:\\x", "C:x"}) {
     EXPECT_FALSE(IsPathBelowRoot(bad)) << bad;
   }

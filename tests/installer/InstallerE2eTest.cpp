@@ -24,9 +24,8 @@ namespace {
 // Where the build staged the carried files, laid out as below the install root.
 const std::string kStage = QM_CARRIED_STAGE_DIR;
 
-const char* const kCarried[] = {
-    "Launcher/GameInfo.ini", "Launcher/QMLauncher.exe", "Launcher/repair.bat", "Launcher/vcredist.exe",
-    "client/Gearhollow_Data/StreamingAssets/cpsid"};
+const char* const kCarried[] = {"Launcher/GameInfo.ini", "Launcher/QMLauncher.exe", "Launcher/repair.bat",
+                                "Launcher/vcredist.exe", "client/Gearhollow_Data/StreamingAssets/cpsid"};
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
   for (int waited = 0; waited < timeoutMs; waited += 50) {
@@ -69,7 +68,8 @@ class InstallerE2e : public ::testing::Test {
   void StartInstaller(const std::string& fileName) {
     const std::string installer = scratch / fileName;
     fs::copy_file(qmtest::BinDir() + "/QMDownloader.exe", installer);
-    ASSERT_TRUE(platform::StartProcess("\"" + platform::SystemPath(installer) + "\"", platform::SystemPath(scratch.path()), &pid));
+    ASSERT_TRUE(platform::StartProcess("\"" + platform::SystemPath(installer) + "\"",
+                                       platform::SystemPath(scratch.path()), &pid));
     window = display.WaitForWindow("^QMDownloader$", 10000);
     ASSERT_FALSE(window.empty());
   }

@@ -82,7 +82,7 @@ TEST(AttributionTag, TheFifthPieceOfTheFileNameWhenThereAreMoreThanFive) {
   } cases[] = {
       {"QMDownloader.a.b.c.T123.exe", "T123"},
       {"QMDownloader.exe", ""},
-      {"QMDownloader.a.b.c.exe", ""},         // five pieces: no tag
+      {"QMDownloader.a.b.c.exe", ""},           // five pieces: no tag
       {"QMDownloader..a...b.c.T9..exe", "T9"},  // empty pieces do not count
       {"a.b.c.d.e.f.g", "e"},
   };
@@ -102,7 +102,8 @@ TEST(VcRedist, RecordsTheRuntimeTheLauncherLooksFor) {
   const std::string uninstall = "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
   std::string output;
   int exitCode = -1;
-  ASSERT_TRUE(platform::RunHidden("\"" + platform::SystemPath(qmtest::BinDir()) + "/vcredist.exe\"", "", &output, &exitCode));
+  ASSERT_TRUE(
+      platform::RunHidden("\"" + platform::SystemPath(qmtest::BinDir()) + "/vcredist.exe\"", "", &output, &exitCode));
   EXPECT_EQ(exitCode, 0) << output;
   bool found = false;
   for (const std::string& subkey : platform::RegListSubkeys(platform::Hive::LocalMachine, uninstall)) {

@@ -33,7 +33,8 @@ TEST(LaunchLog, ConcurrentWritersNeverSplitALine) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([t] {
-      for (int i = 0; i < 50; ++i) WriteLaunchLog("thread %d line %d %s", t, i, std::string(200, static_cast<char>('a' + t)).c_str());
+      for (int i = 0; i < 50; ++i)
+        WriteLaunchLog("thread %d line %d %s", t, i, std::string(200, static_cast<char>('a' + t)).c_str());
     });
   }
   for (auto& th : threads) th.join();

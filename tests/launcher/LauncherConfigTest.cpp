@@ -23,12 +23,9 @@ TEST(LauncherConfig, WantsDirect3D12OnlyForAnExactNineteen) {
     RegValue value;
     bool wanted;
   } cases[] = {
-      {kDlss, RegValue::FromDword(19), true},
-      {kRay, RegValue::FromBinary({'1', '9', 0}), true},
-      {kDlss, RegValue::FromText(u"19"), true},
-      {kDlss, RegValue::FromText(u"19 "), false},
-      {kRay, RegValue::FromText(u"019"), false},
-      {kDlss, RegValue::FromDword(20), false},
+      {kDlss, RegValue::FromDword(19), true},    {kRay, RegValue::FromBinary({'1', '9', 0}), true},
+      {kDlss, RegValue::FromText(u"19"), true},  {kDlss, RegValue::FromText(u"19 "), false},
+      {kRay, RegValue::FromText(u"019"), false}, {kDlss, RegValue::FromDword(20), false},
   };
   EXPECT_FALSE(WantsDirect3D12());  // no key at all
   for (const Case& c : cases) {

@@ -1,6 +1,5 @@
 // Runs the real QMLauncher.exe in a scratch launcher folder.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -166,10 +165,8 @@ TEST(LaunchFlags, SwitchesAreCaseSensitiveSubstringsAnywhere) {
     const char* line;
     bool runbin, repaire;
   } cases[] = {
-      {"QMLauncher.exe", false, false},
-      {"VIVadaru.vuv -runbin -repaire", true, true},
-      {"x.exe abc-runbinxyz", true, false},
-      {"x.exe -repaire -runbin", true, true},
+      {"QMLauncher.exe", false, false},         {"VIVadaru.vuv -runbin -repaire", true, true},
+      {"x.exe abc-runbinxyz", true, false},     {"x.exe -repaire -runbin", true, true},
       {"x.exe -RUNBIN -Repaire", false, false},
   };
   for (const Case& c : cases) {

@@ -30,11 +30,10 @@ TEST(TextHelpers, ToForwardSlashesSkipsTwoByteCharacters) {
   struct Case {
     std::string in, out;
   } cases[] = {
-      {"a\\b\\c", "a/b/c"},
-      {"\x95\x5C\\x", "\x95\x5C/x"},     // 0x5C as a trail byte stays
-      {"\xFF\\x", "\xFF/x"},             // 255 is no lead byte
-      {"\x80\\x", "\x80/x"},             // 128 is no lead byte
-      {"end\x95", "end\x95"},            // a lead byte at the end
+      {"a\\b\\c", "a/b/c"},   {"\x95\x5C\\x", "\x95\x5C/x"},  // 0x5C as a trail byte stays
+      {"\xFF\\x", "\xFF/x"},                                  // 255 is no lead byte
+      {"\x80\\x", "\x80/x"},                                  // 128 is no lead byte
+      {"end\x95", "end\x95"},                                 // a lead byte at the end
   };
   for (const Case& c : cases) EXPECT_EQ(ToForwardSlashes(c.in), c.out);
 }
@@ -58,7 +57,7 @@ TEST(TextHelpers, UrlEncodeFileNameEncodesEverythingAfterTheHost) {
       {"http://127.0.0.1:18080/GH/PCOB/Auto_Patch/a b.zip?rand=12",
        "http://127.0.0.1:18080/GH/PCOB/Auto%5FPatch/a%20b.zip?rand%3D12"},
       {"http://h/\xCC\xFA\xD4\xAD.txt", "http://h/%E9%93%81%E5%8E%9F.txt"},
-      {"a_b", "a%5Fb"},                          // shorter than nine bytes: encoded whole
+      {"a_b", "a%5Fb"},                                                    // shorter than nine bytes: encoded whole
       {"http://host-without-path_x", "http://host%2Dwithout%2Dpath%5Fx"},  // ":" and "/" are kept
       {"http://h/#&.:?@\\-", "http://h/#&.:?@\\%2D"},
       {"", ""},

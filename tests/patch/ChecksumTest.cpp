@@ -12,7 +12,9 @@
 
 namespace {
 
-const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+const unsigned char* Bytes(const std::string& s) {
+  return reinterpret_cast<const unsigned char*>(s.data());
+}
 
 std::string RunAndReadFirstWord(const std::string& command) {
   FILE* p = popen(command.c_str(), "r");
@@ -86,9 +88,9 @@ TEST(RvChecksum, RawDigestsAreTheHexBytes) {
 
 TEST(RvChecksum, RefusalsWriteNothing) {
   unsigned char digest[20] = {};
-  for (RvChecksum* c : {static_cast<RvChecksum*>(RvChecksum_CRC::Instance()),
-                        static_cast<RvChecksum*>(RvChecksum_MD5::Instance()),
-                        static_cast<RvChecksum*>(RvChecksum_SHA1::Instance())}) {
+  for (RvChecksum* c :
+       {static_cast<RvChecksum*>(RvChecksum_CRC::Instance()), static_cast<RvChecksum*>(RvChecksum_MD5::Instance()),
+        static_cast<RvChecksum*>(RvChecksum_SHA1::Instance())}) {
     std::string hex = "keep";
     EXPECT_FALSE(c->MakeBuffer(nullptr, 3, digest));
     EXPECT_FALSE(c->MakeBuffer(Bytes("abc"), 0, digest));  // empty input is refused, not digested

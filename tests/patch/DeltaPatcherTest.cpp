@@ -1,10 +1,9 @@
-#include "patch/RvPatcher_xdelta.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "patch/MarkerContainer.h"
+#include "patch/RvPatcher_xdelta.h"
 #include "platform/codepage.h"
 #include "support/ScratchDir.h"
 
@@ -16,7 +15,8 @@ namespace {
 std::string Version(size_t size, int edits) {
   std::string s(size, '\0');
   for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 131 + i / 1000) & 0xFF);
-  for (int e = 0; e < edits; ++e) s.replace((e * 7919 * 13) % (size - 100), 40, std::string(40, static_cast<char>('A' + e)));
+  for (int e = 0; e < edits; ++e)
+    s.replace((e * 7919 * 13) % (size - 100), 40, std::string(40, static_cast<char>('A' + e)));
   return s;
 }
 
@@ -44,8 +44,7 @@ TEST_F(DeltaPatcherTest, MadeDeltaReproducesTheTargetThroughTheMarkerRemoval) {
   const std::string oldPath = platform::Utf8ToCp936("旧 版本\\资源.pak");
   const std::string newPath = platform::Utf8ToCp936("新 版本\\资源.pak");
   const std::string deltaPath = platform::Utf8ToCp936("增量\\资源.pak");
-  ASSERT_EQ(patcher->MakeDelta(oldPath, newPath, deltaPath), 2)
-      << "the delta's folder does not exist yet";
+  ASSERT_EQ(patcher->MakeDelta(oldPath, newPath, deltaPath), 2) << "the delta's folder does not exist yet";
   WriteFile(dir / "增量/keep", "");
   ASSERT_EQ(patcher->MakeDelta(oldPath, newPath, deltaPath), 0);
   const std::string container = ReadFile(dir / "增量/资源.pak");

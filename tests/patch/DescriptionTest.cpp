@@ -4,13 +4,13 @@
 #include <string>
 
 #include "patch/InfoCrypt.h"
-#include "platform/profile_snapshot.h"
 #include "patch/RuntimeText.h"
 #include "patch/RvPatchInfo.h"
 #include "patch/RvVersionRepairInfo.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
+#include "platform/profile_snapshot.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -31,8 +31,13 @@ TEST(RuntimeText, TokensAndAtoi) {
   struct Case {
     const char* text;
     int value;
-  } cases[] = {{"12abc", 12}, {"  -5", -5}, {"+7", 7}, {"abc", 0}, {"", 0},
-               {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}};
+  } cases[] = {{"12abc", 12},
+               {"  -5", -5},
+               {"+7", 7},
+               {"abc", 0},
+               {"", 0},
+               {"99999999999", 2147483647},
+               {"-99999999999", -2147483647 - 1}};
   for (const Case& c : cases) EXPECT_EQ(runtime_text::Atoi(c.text), c.value) << c.text;
 }
 
@@ -54,17 +59,27 @@ TEST(ProfileSnapshot, AnswersLikeTheProfileFunctions) {
                     "Package1=in other\r\n"
                     "[ Packages ]\r\n"
                     "Package1='b.zip'\r\n"
-                    "long=" + std::string(600, 'L') + "\r\n"
-                    "[broken\r\n"
-                    "=empty key\r\n"
-                    "neg=-12\r\n");
+                    "long=" +
+                        std::string(600, 'L') +
+                        "\r\n"
+                        "[broken\r\n"
+                        "=empty key\r\n"
+                        "neg=-12\r\n");
   platform::ProfileSnapshot snapshot;
   ASSERT_TRUE(snapshot.Load(path));
   const std::pair<const char*, const char*> queries[] = {
-      {"PatchVersion", "VersionOld"}, {"patchversion", "VERSIONNEW"}, {"PatchVersion", "; Quoted"},
-      {"Packages", "PackageNum"},     {"Packages", "Package0"},       {"Packages", "Package1"},
-      {"Packages", "long"},           {"Packages", "neg"},            {"Packages", ""},
-      {" Packages ", " Package0 "},   {"", "orphan"},                 {"Missing", "x"},
+      {"PatchVersion", "VersionOld"},
+      {"patchversion", "VERSIONNEW"},
+      {"PatchVersion", "; Quoted"},
+      {"Packages", "PackageNum"},
+      {"Packages", "Package0"},
+      {"Packages", "Package1"},
+      {"Packages", "long"},
+      {"Packages", "neg"},
+      {"Packages", ""},
+      {" Packages ", " Package0 "},
+      {"", "orphan"},
+      {"Missing", "x"},
       {"Packages", "[broken"},
   };
   for (const auto& q : queries) {
@@ -196,7 +211,7 @@ TEST_F(RvVersionRepairInfoTest, ReadsTheFileListThroughTheWorkingCopy) {
       "[Version]\nVersion=1.0.9 \n"
       "[FileList]\nFileCount=5\n"
       "File0=Gearhollow.exe,0123456789ABCDEF0123456789ABCDEF,2639F4CB,1024,1\n"
-      "File1=data\\x.pak,abc,00000000,5\n"          // four pieces: skipped
+      "File1=data\\x.pak,abc,00000000,5\n"                                      // four pieces: skipped
       "File2=data\\y.pak,,0123456789abcdef0123456789abcdef,,AABBCCDD,,77,,0\n"  // empty pieces drop out
       "File4=z,too,many,pieces,1,2\n");
   qmtest::WriteFile(path, file);

@@ -29,8 +29,12 @@ void* operator new(size_t size) {
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -40,7 +44,9 @@ std::string Key() {
   return std::string(reinterpret_cast<char*>(key), kInfoKeySize);
 }
 
-const unsigned char* U(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+const unsigned char* U(const std::string& s) {
+  return reinterpret_cast<const unsigned char*>(s.data());
+}
 
 // An enciphered file built byte by byte, independent of the enciphering code.
 std::string HandEnciphered(const std::string& body, const std::string& checkText) {
@@ -142,7 +148,8 @@ TEST_F(UnCyptInfoFileTest, WrongCheckTextFailsButLeavesPlainBody) {
   qmtest::WriteFile(path, HandEnciphered(body, "DEADBEEF"));
   EXPECT_FALSE(Run());
   EXPECT_EQ(qmtest::ReadFile(path), body);
-  EXPECT_NE(Log().find("memcmp Error strCrc = " + CrcText(body) + " cryptHead =DEADBEEF\n"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("memcmp Error strCrc = " + CrcText(body) + " cryptHead =DEADBEEF\n"), std::string::npos)
+      << Log();
 }
 
 TEST_F(UnCyptInfoFileTest, PlainAndShortFilesPassUnchanged) {

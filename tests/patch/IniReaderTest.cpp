@@ -74,15 +74,11 @@ TEST_F(IniReaderTest, Grammar) {
     const char* key;
     const char* value;
   } cases[] = {
-      {"", "top", "before sections"},
-      {"A", "key", "a=b"},
-      {"A", "spaced", "value"},
-      {"A", "dup", "first"},
-      {"A", "", "empty key"},
-      {"A", "last", "no newline at the end"},
-      {"a", "key", "<none>"},      // case-sensitive section
-      {"A", "KEY", "<none>"},      // case-sensitive key
-      {"A", " key", "<none>"},     // arguments are not trimmed
+      {"", "top", "before sections"}, {"A", "key", "a=b"},    {"A", "spaced", "value"},
+      {"A", "dup", "first"},          {"A", "", "empty key"}, {"A", "last", "no newline at the end"},
+      {"a", "key", "<none>"},   // case-sensitive section
+      {"A", "KEY", "<none>"},   // case-sensitive key
+      {"A", " key", "<none>"},  // arguments are not trimmed
       {"A ", "key", "<none>"},
   };
   for (const Case& c : cases) {

@@ -1,10 +1,9 @@
-#include "patch/LzmaContainer.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
+#include "patch/LzmaContainer.h"
 #include "patch/LzmaContainerWriter.h"
 #include "platform/codepage.h"
 #include "support/ScratchDir.h"
@@ -151,9 +150,9 @@ TEST_F(LzmaContainerTest, MalformedContainersFailAndKeepTheSource) {
 // must grow with what the data decodes to, not reserve the claimed gigabytes first.
 TEST_F(LzmaContainerTest, AHugeClaimedSizeCostsNoHugeBuffer) {
   std::string block = "LZMA";
-  block += std::string("\xF0\xFF\xFF\x7F", 4);                   // unpacked size: almost 2 GiB
-  block += std::string("\x28\0\0\0", 4);                         // block size: 40 bytes
-  block += std::string("\x5D\0\0\0\x04", 5);                     // lc=3 lp=0 pb=2, 64 MiB dictionary
+  block += std::string("\xF0\xFF\xFF\x7F", 4);  // unpacked size: almost 2 GiB
+  block += std::string("\x28\0\0\0", 4);        // block size: 40 bytes
+  block += std::string("\x5D\0\0\0\x04", 5);    // lc=3 lp=0 pb=2, 64 MiB dictionary
   block += std::string("\0\x41\xFE\xFB\xFF\xFF\xFF\xE0\0\0\0", 11);
   block += std::string(40 - block.size(), '\x7F');
   ASSERT_EQ(block.size(), 40u);

@@ -1,9 +1,8 @@
-#include "patch/MarkerContainer.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "patch/MarkerContainer.h"
 #include "support/ScratchDir.h"
 
 using qmtest::ReadFile;

@@ -1,7 +1,6 @@
-#include "patch/PackagePath.h"
-
 #include <gtest/gtest.h>
 
+#include "patch/PackagePath.h"
 #include "platform/codepage.h"
 
 TEST(PackagePath, AcceptsPathsBelowTheFolder) {
@@ -14,8 +13,8 @@ TEST(PackagePath, AcceptsPathsBelowTheFolder) {
 }
 
 TEST(PackagePath, RefusesPathsLeavingTheFolder) {
-  for (const char* path : {"", "..", "..\\a", "../a", "a\\..\\..\\b", "a/../b", "a\\..", "\\a", "/etc/passwd",
-                           "C:\\a", "c:a", "a\\b:c"}) {
+  for (const char* path :
+       {"", "..", "..\\a", "../a", "a\\..\\..\\b", "a/../b", "a\\..", "\\a", "/etc/passwd", "C:\\a", "c:a", "a\\b:c"}) {
     EXPECT_FALSE(IsContainedRelativePath(path)) << path;
   }
 }

@@ -1,5 +1,3 @@
-#include "patch/RvPatchUser.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,9 +10,10 @@
 #include "common/base/MessageBoxHook.h"
 #include "common/notifications/Notifications.h"
 #include "patch/PatchStepBuilder.h"
-#include "patch/checksum/RvChecksum.h"
+#include "patch/RvPatchUser.h"
 #include "patch/RvPatcher_xdelta.h"
 #include "patch/ZipPackageWriter.h"
+#include "patch/checksum/RvChecksum.h"
 #include "platform/codepage.h"
 #include "platform/path.h"
 #include "support/ScratchDir.h"
@@ -118,7 +117,8 @@ TEST_F(PatchEngineTest, AppliesAStepAndReportsEveryPosition) {
   EXPECT_NE(Log().find("CP_USER_SUCCESS"), std::string::npos);
 
   const int packages = summary.packages;
-  const int files = 2 + 1 + 4;  // new, deleted, changed (GameInfo.ini, big.pak, 中文.txt, whole.bin, text.dat) less a.txt
+  const int files =
+      2 + 1 + 4;  // new, deleted, changed (GameInfo.ini, big.pak, 中文.txt, whole.bin, text.dat) less a.txt
   const int described = summary.newFiles + summary.deletedFiles + summary.deltaFiles + summary.wholeFiles;
   ASSERT_EQ(described, files + 1);
   std::vector<uint32_t> ids;

@@ -71,7 +71,8 @@ int RunRecorded(const std::function<int(uintptr_t window)>& work, std::vector<No
 
 std::string Compressible(size_t size, uint32_t seed) {
   std::string s = PseudoRandom(size, seed);
-  for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>('a' + (static_cast<uint8_t>(s[i]) % 4) + (i / 4096) % 20);
+  for (size_t i = 0; i < s.size(); ++i)
+    s[i] = static_cast<char>('a' + (static_cast<uint8_t>(s[i]) % 4) + (i / 4096) % 20);
   return s;
 }
 

@@ -55,8 +55,7 @@ class PublishEndToEndTest : public ::testing::Test {
 
 TEST_F(PublishEndToEndTest, PublishedStepBringsTheClientToTheNewVersion) {
   std::string summary;
-  ASSERT_EQ(RunTool("patch ../v1 ../v2 --from v1 --to v2 --out ../step --package-size 1 --lzma-preset 1", &summary),
-            0);
+  ASSERT_EQ(RunTool("patch ../v1 ../v2 --from v1 --to v2 --out ../step --package-size 1 --lzma-preset 1", &summary), 0);
   // Deltas for big.pak, text.dat and the game information file; whole.bin and 中文.txt whole.
   EXPECT_NE(summary.find("3 new, 3 by delta, 2 whole, 1 deleted, 1 unchanged"), std::string::npos) << summary;
   fs::copy(dir / "v1", dir / "game", fs::copy_options::recursive);
@@ -77,7 +76,8 @@ TEST_F(PublishEndToEndTest, PublishedStepBringsTheClientToTheNewVersion) {
   // P packages and F described files: "1/(P+F)" ... "(P+F)/(P+F)" through unpacking and
   // preparing, then "1/F" ... "F/F" while copying.
   size_t packages = 0;
-  for (const auto& entry : fs::directory_iterator(dir / "step.published")) packages += entry.path().extension() == ".zip";
+  for (const auto& entry : fs::directory_iterator(dir / "step.published"))
+    packages += entry.path().extension() == ".zip";
   const int p = static_cast<int>(packages), f = 9;
   ASSERT_GE(p, 2);
   std::vector<std::string> expected = {"total=" + std::to_string(p + f)};

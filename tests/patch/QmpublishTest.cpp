@@ -8,8 +8,8 @@
 
 #include "common/base/TextHelpers.h"
 #include "patch/InfoCrypt.h"
-#include "patch/checksum/RvChecksum.h"
 #include "patch/RvVersionRepairInfo.h"
+#include "patch/checksum/RvChecksum.h"
 #include "platform/codepage.h"
 #include "platform/path.h"
 #include "support/ScratchDir.h"

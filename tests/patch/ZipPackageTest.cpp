@@ -1,5 +1,3 @@
-#include "patch/ZipPackage.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "patch/ZipPackage.h"
 #include "patch/ZipPackageWriter.h"
 #include "platform/codepage.h"
 #include "support/ScratchDir.h"
@@ -73,8 +72,8 @@ TEST_F(ZipPackageTest, StoredEntriesAndOverwrite) {
 }
 
 TEST_F(ZipPackageTest, RefusesEntriesLeavingTheDestination) {
-  for (const char* hostile : {"../escaped.txt", "sub/../../escaped.txt", "/tmp/escaped.txt", "C:\\escaped.txt",
-                              "..\\escaped.txt"}) {
+  for (const char* hostile :
+       {"../escaped.txt", "sub/../../escaped.txt", "/tmp/escaped.txt", "C:\\escaped.txt", "..\\escaped.txt"}) {
     SCOPED_TRACE(hostile);
     // The hostile entry comes last: nothing of the package may be written.
     MakeZip("pkg.zip", {{"good.txt", "good"}, {hostile, "evil"}});

@@ -14,7 +14,9 @@
 
 namespace {
 
-bool DescriptorIsOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+bool DescriptorIsOpen(int fd) {
+  return ::fcntl(fd, F_GETFD) != -1;
+}
 
 TEST(FileHandle, ClosesWhenItsOwnerGoesAndMovesLeaveOneOwner) {
   qmtest::ScratchDir dir;

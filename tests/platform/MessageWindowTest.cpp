@@ -12,12 +12,12 @@ namespace {
 TEST(MessageWindow, SendFromAWorkerRunsOnTheOwnerAndBlocksUntilHandled) {
   std::thread::id owner = std::this_thread::get_id();
   std::vector<uint32_t> seen;
-  platform::WindowHandle window = platform::CreateMessageWindow("TEST", [&](uint32_t msg, platform::WParam w,
-                                                                              platform::LParam l) {
-    EXPECT_EQ(std::this_thread::get_id(), owner);
-    seen.push_back(msg);
-    return static_cast<platform::LResult>(w + static_cast<platform::WParam>(l));
-  });
+  platform::WindowHandle window =
+      platform::CreateMessageWindow("TEST", [&](uint32_t msg, platform::WParam w, platform::LParam l) {
+        EXPECT_EQ(std::this_thread::get_id(), owner);
+        seen.push_back(msg);
+        return static_cast<platform::LResult>(w + static_cast<platform::WParam>(l));
+      });
   std::atomic<bool> finished{false};
   std::vector<platform::LResult> results;
   std::thread worker([&] {
@@ -40,10 +40,9 @@ TEST(MessageWindow, ABlockedSenderStillHandlesCallsToItsOwnWindows) {
   platform::Event ready(true, false);
   std::atomic<bool> finished{false};
   std::atomic<int> workerHandled{0};
-  platform::WindowHandle uiWindow = platform::CreateMessageWindow("UI", [&](uint32_t, platform::WParam,
-                                                                            platform::LParam) {
-    return platform::SendMessage(workerWindow, 7, 0, 0) + 1;
-  });
+  platform::WindowHandle uiWindow = platform::CreateMessageWindow(
+      "UI",
+      [&](uint32_t, platform::WParam, platform::LParam) { return platform::SendMessage(workerWindow, 7, 0, 0) + 1; });
   std::thread worker([&] {
     workerWindow = platform::CreateMessageWindow("WORKER", [&](uint32_t msg, platform::WParam, platform::LParam) {
       ++workerHandled;

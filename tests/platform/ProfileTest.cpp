@@ -62,7 +62,8 @@ TEST(Profile, WritingKeepsTheRestOfTheFile) {
   ASSERT_TRUE(platform::WriteProfileStringW(u"other", u"added", u"v", u"t.ini"));
   ASSERT_TRUE(platform::WriteProfileStringW(u"new", u"k", u"v2", u"t.ini"));
   std::string text = ReadUtf16File(dir / "t.ini");
-  EXPECT_NE(text.find("; comment line\r\n[Update]\r\n  UpdateUrl =  \"http://a/b\"  \r\nDEBUG=0\r\n"), std::string::npos)
+  EXPECT_NE(text.find("; comment line\r\n[Update]\r\n  UpdateUrl =  \"http://a/b\"  \r\nDEBUG=0\r\n"),
+            std::string::npos)
       << text;
   EXPECT_NE(text.find("updateUrl=wrong\r\nadded=v\r\n[new]\r\nk=v2\r\n"), std::string::npos) << text;
 }

@@ -6,9 +6,9 @@
 #include <map>
 #include <ostream>
 
-#include "ProcedureFixture.h"
 #include "Procedure/ProcedureGameInstall.h"
 #include "Procedure/ProcedureGamePatch.h"
+#include "ProcedureFixture.h"
 #include "common/notifications/Notifications.h"
 #include "common/notifications/ProcedureResults.h"
 
@@ -30,7 +30,9 @@ const BackupCase kBackupCases[] = {
     {"FirstDownSecondLacksTheFilesThirdDelivers", true, 3},
 };
 
-void PrintTo(const BackupCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BackupCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 std::map<std::string, std::string> ReleaseFiles(const std::string& version) {
   return {{"client/Gearhollow.exe", "executable " + version},

@@ -1,14 +1,14 @@
 // The manager's download routine: attempts, transfer label, cache-busting, disk check.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <atomic>
+#include <filesystem>
 #include <regex>
 #include <thread>
 
 #include "ProcedureFixture.h"
-#include "download/CAutoDownload.h"
 #include "common/notifications/Notifications.h"
+#include "download/CAutoDownload.h"
 
 namespace qmtest {
 namespace {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <ostream>
 
-#include "ProcedureFixture.h"
 #include "Procedure/ProcedureGameInstall.h"
 #include "Procedure/ProcedureGamePatch.h"
+#include "ProcedureFixture.h"
 #include "common/notifications/Notifications.h"
 #include "common/notifications/ProcedureResults.h"
 #include "patch/InfoCrypt.h"
@@ -31,9 +31,10 @@ std::string Md5Of(const std::string& bytes) {
 // "{MD5}" and "{SIZE}" stand for the MD5 text and the size of kPackage.
 std::string Fill(std::string text) {
   const std::string package = kPackage;
-  for (const auto& [field, value] : {std::pair<std::string, std::string>{"{MD5}", Md5Of(package)},
-                                     {"{SIZE}", std::to_string(package.size())}}) {
-    for (size_t at = text.find(field); at != std::string::npos; at = text.find(field)) text.replace(at, field.size(), value);
+  for (const auto& [field, value] :
+       {std::pair<std::string, std::string>{"{MD5}", Md5Of(package)}, {"{SIZE}", std::to_string(package.size())}}) {
+    for (size_t at = text.find(field); at != std::string::npos; at = text.find(field))
+      text.replace(at, field.size(), value);
   }
   return text;
 }
@@ -68,9 +69,11 @@ class FailureFixture : public ProcedureFixture {
 
 // ---- Game patch: the installed client is 1.0, the history has one step 1.0 -> 1.1. ----
 
-const char kHistory[] = "[PatchHistory]\r\nPatchNum=1\r\nVersionNow=1.1\r\n[Patch_0]\r\nVersionFrom=1.0\r\nVersionTo=1.1\r\n";
+const char kHistory[] =
+    "[PatchHistory]\r\nPatchNum=1\r\nVersionNow=1.1\r\n[Patch_0]\r\nVersionFrom=1.0\r\nVersionTo=1.1\r\n";
 const char kStepDescription[] =
-    "[PatchVersion]\r\nVersionOld=1.0\r\nVersionNew=1.1\r\n[Packages]\r\nPackageNum=1\r\nPackage0=p0.zip,0,{SIZE},{MD5}\r\n";
+    "[PatchVersion]\r\nVersionOld=1.0\r\nVersionNew=1.1\r\n[Packages]\r\nPackageNum=1\r\nPackage0=p0.zip,0,{SIZE},{MD5}"
+    "\r\n";
 
 struct PatchCase {
   const char* name;
@@ -83,7 +86,9 @@ struct PatchCase {
   bool packageKept;  // the last download of the package stays in the step folder
 };
 
-void PrintTo(const PatchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PatchCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const PatchCase kPatchCases[] = {
     {"HistoryOnNoBase", nullptr, kStepDescription, 10, NM_GAME_PATCH_FAIL_PATCH_FILE,
@@ -96,24 +101,27 @@ const PatchCase kPatchCases[] = {
      NM_GAME_PATCH_FAIL_ANALY_FILE, "LINE=95 ,patchCount <= 0 || m_strNowVersion.empty()", 1, 0, 0, false},
     {"PatchNumNegative",
      "[PatchHistory]\r\nPatchNum=-1\r\nVersionNow=1.1\r\n[Patch_0]\r\nVersionFrom=1.0\r\nVersionTo=1.1\r\n",
-     kStepDescription, 11, NM_GAME_PATCH_FAIL_ANALY_FILE, "LINE=176 ,Analysis Error, ParseAllPatchList error", 1,
-     0, 0, false},
+     kStepDescription, 11, NM_GAME_PATCH_FAIL_ANALY_FILE, "LINE=176 ,Analysis Error, ParseAllPatchList error", 1, 0, 0,
+     false},
     {"VersionNowMissing", "[PatchHistory]\r\nPatchNum=1\r\n[Patch_0]\r\nVersionFrom=1.0\r\nVersionTo=1.1\r\n",
-     kStepDescription, 11, NM_GAME_PATCH_FAIL_ANALY_FILE, "LINE=95 ,patchCount <= 0 || m_strNowVersion.empty()", 1,
-     0, 0, false},
+     kStepDescription, 11, NM_GAME_PATCH_FAIL_ANALY_FILE, "LINE=95 ,patchCount <= 0 || m_strNowVersion.empty()", 1, 0,
+     0, false},
     {"DescriptionOnNoBase", kHistory, nullptr, 14, NM_GAME_PATCH_FAIL_DOWN_PATCHFILE, "LINE=266 ,DownloadFile", 1, 18,
      0, false},
     {"DescriptionVersionOldDiffers", kHistory,
-     "[PatchVersion]\r\nVersionOld=0.9\r\nVersionNew=1.1\r\n[Packages]\r\nPackageNum=1\r\nPackage0=p0.zip,0,{SIZE},{MD5}\r\n",
+     "[PatchVersion]\r\nVersionOld=0.9\r\nVersionNew=1.1\r\n[Packages]\r\nPackageNum=1\r\nPackage0=p0.zip,0,{SIZE},{"
+     "MD5}\r\n",
      14, NM_GAME_PATCH_FAIL_DOWN_PATCHFILE, "names 0.9 --> 1.1", 1, 1, 0, false},
     {"DescriptionVersionNewDiffers", kHistory,
-     "[PatchVersion]\r\nVersionOld=1.0\r\nVersionNew=1.2\r\n[Packages]\r\nPackageNum=1\r\nPackage0=p0.zip,0,{SIZE},{MD5}\r\n",
+     "[PatchVersion]\r\nVersionOld=1.0\r\nVersionNew=1.2\r\n[Packages]\r\nPackageNum=1\r\nPackage0=p0.zip,0,{SIZE},{"
+     "MD5}\r\n",
      14, NM_GAME_PATCH_FAIL_DOWN_PATCHFILE, "names 1.0 --> 1.2", 1, 1, 0, false},
     {"PackageEntryOfThreeFields", kHistory,
      "[PatchVersion]\r\nVersionOld=1.0\r\nVersionNew=1.1\r\n[Packages]\r\nPackageNum=1\r\nPackage0=p0.zip,0,{SIZE}\r\n",
      14, NM_GAME_PATCH_FAIL_DOWN_PATCHFILE, "LINE=304 ,vTemp.size()", 1, 1, 0, false},
     {"PackageEntryMissing", kHistory,
-     "[PatchVersion]\r\nVersionOld=1.0\r\nVersionNew=1.1\r\n[Packages]\r\nPackageNum=2\r\nPackage0=p0.zip,0,{SIZE},{MD5}\r\n",
+     "[PatchVersion]\r\nVersionOld=1.0\r\nVersionNew=1.1\r\n[Packages]\r\nPackageNum=2\r\nPackage0=p0.zip,0,{SIZE},{"
+     "MD5}\r\n",
      14, NM_GAME_PATCH_FAIL_DOWN_PATCHFILE, "LINE=296 ,GetPrivateProfileString", 1, 1, 0, false},
     {"EngineCannotUnpack", kHistory, kStepDescription, 15, NM_GAME_PATCH_FAIL_FILE_UPDATE,
      "LINE=424 ,ret != CP_USER_SUCCESS", 1, 1, 1, true},
@@ -151,7 +159,7 @@ const char kInstallDescription[] = "[Packages]\r\nPackageNum=1\r\nPackage0=p0.zi
 
 struct InstallCase {
   const char* name;
-  const char* description;  // nullptr: on no base
+  const char* description;         // nullptr: on no base
   bool enciphered;                 // the description is published enciphered
   const char* rewriteBeforeFetch;  // non-null: the local description becomes this between count and fetch
   int32_t result;
@@ -160,7 +168,9 @@ struct InstallCase {
   int64_t packageCount;  // what NM_GAME_INSTALL_PACKAGE_COUNT told the window; -1: not sent
 };
 
-void PrintTo(const InstallCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const InstallCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const InstallCase kInstallCases[] = {
     {"DescriptionOnNoBase", nullptr, false, nullptr, 5, NM_GAME_INSTALL_FAIL_DOWN_INI, "LINE=91 ,DownloadFile", -1},
@@ -238,7 +248,9 @@ struct PackageCase {
   size_t packageRequests;  // over all three bases
 };
 
-void PrintTo(const PackageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PackageCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const PackageCase kPackageCases[] = {
     {"PatchPackageOfAnotherMd5", false, true, 10, NM_GAME_PATCH_FAIL_PATCH_FILE, "Line =394,DownFile Md5 Warning",

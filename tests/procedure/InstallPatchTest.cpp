@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "ProcedureFixture.h"
 #include "Procedure/ProcedureTexts.h"
+#include "ProcedureFixture.h"
 #include "common/base/MessageBoxHook.h"
 #include "common/notifications/Notifications.h"
 #include "platform/process.h"
@@ -105,7 +105,7 @@ TEST_F(InstallPatch, PatchChainBringsTheClientToTheNewestVersion) {
   }
   EXPECT_EQ(versions, (std::vector<std::string>{"1.1", "1.1", "1.2", "1.1", "1.2", "1.2"}));
   EXPECT_EQ(m_window->Messages({NM_GAME_PATCH_START, NM_GAME_PATCH_UPDATING, NM_GAME_PATCH_DOWNLOAD_START,
-                               NM_PATCH_UPDATE_START, NM_PATCH_CLEANUP, NM_GAME_PATCH_DONE}),
+                                NM_PATCH_UPDATE_START, NM_PATCH_CLEANUP, NM_GAME_PATCH_DONE}),
             (std::vector<uint32_t>{NM_GAME_PATCH_START, NM_GAME_PATCH_UPDATING, NM_GAME_PATCH_DOWNLOAD_START,
                                    NM_PATCH_UPDATE_START, NM_PATCH_CLEANUP, NM_GAME_PATCH_DOWNLOAD_START,
                                    NM_PATCH_UPDATE_START, NM_PATCH_CLEANUP, NM_GAME_PATCH_DONE}));

@@ -41,7 +41,9 @@ RecordingWindow::RecordingWindow() {
   });
 }
 
-RecordingWindow::~RecordingWindow() { platform::DestroyMessageWindow(m_handle); }
+RecordingWindow::~RecordingWindow() {
+  platform::DestroyMessageWindow(m_handle);
+}
 
 std::vector<uint32_t> RecordingWindow::Messages() const {
   std::vector<uint32_t> out;
@@ -71,8 +73,8 @@ void ProcedureFixture::SetUp() {
   m_cd = std::make_unique<ChangeDir>(Launcher());
   // Point every base at the test server: the backups too, through launcher.ini and the build
   // option being a dead local port.
-  WriteFile(Launcher("launcher.ini"), "[launcher]\r\nlauncherUrl=" + Base() + "\r\n[install]\r\ninstallUrl=" + Base() +
-                                          "\r\n");
+  WriteFile(Launcher("launcher.ini"),
+            "[launcher]\r\nlauncherUrl=" + Base() + "\r\n[install]\r\ninstallUrl=" + Base() + "\r\n");
   m_window = std::make_unique<RecordingWindow>();
   m_manager = std::make_unique<ProcedureManager>();
   m_manager->SetDiskSpaceQuery([](const std::string&, uint64_t* available) {
@@ -91,8 +93,8 @@ void ProcedureFixture::TearDown() {
 
 void ProcedureFixture::WriteGameInfo(const std::string& osPath, const std::string& version,
                                      const std::map<std::string, std::string>& files) {
-  std::string text = "[Version]\r\nVersion=" + version + "\r\n[FileList]\r\nFileCount=" + std::to_string(files.size()) +
-                     "\r\n";
+  std::string text =
+      "[Version]\r\nVersion=" + version + "\r\n[FileList]\r\nFileCount=" + std::to_string(files.size()) + "\r\n";
   int index = 0;
   for (const auto& [path, content] : files) {
     std::string md5, crc;
@@ -138,8 +140,8 @@ void ProcedureFixture::PublishRelease(const std::string& version, const std::map
 }
 
 void ProcedureFixture::InstallReleaseByCopy(const std::string& version) {
-  fs::copy(ServerRoot() + "/GH/PCOB/GameVersion/Game_" + version, Game(), fs::copy_options::recursive |
-                                                                          fs::copy_options::overwrite_existing);
+  fs::copy(ServerRoot() + "/GH/PCOB/GameVersion/Game_" + version, Game(),
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
 std::string ProcedureFixture::DiffAgainstRelease(const std::string& version) const {

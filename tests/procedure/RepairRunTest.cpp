@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "ProcedureFixture.h"
 #include "Procedure/ProcedureTexts.h"
+#include "ProcedureFixture.h"
 #include "common/base/MessageBoxHook.h"
 #include "common/notifications/Notifications.h"
 
@@ -51,7 +51,8 @@ TEST_F(RepairRun, SelfPatchReplacesChangedFilesDeletesObsoleteOnesAndInstallsThe
 
   for (const auto& [path, content] : kLauncherV2) EXPECT_EQ(ReadFile(Launcher(path)), content) << path;
   EXPECT_FALSE(fs::exists(Launcher("Old.dll")));
-  EXPECT_EQ(ReadFile(Launcher("GameInfo.ini")), ReadFile(ServerRoot() + "/GH/PCOB/LauncherVersion/Launcher_1.1/GameInfo.ini"));
+  EXPECT_EQ(ReadFile(Launcher("GameInfo.ini")),
+            ReadFile(ServerRoot() + "/GH/PCOB/LauncherVersion/Launcher_1.1/GameInfo.ini"));
   EXPECT_FALSE(fs::exists(Launcher("temp_launcher/launcher/tool.dll")));
 
   std::vector<Notification> flow = Flow();
@@ -77,7 +78,8 @@ TEST_F(RepairRun, SelfPatchWithNothingToDoStillInstallsTheList) {
   EXPECT_TRUE(fs::exists(Launcher("GameInfo.ini")));
   // Only the version file and the list were fetched.
   size_t fileRequests = 0;
-  for (const HttpRequestRecord& r : m_server.Requests()) fileRequests += r.path.find("Launcher_1.1/") != std::string::npos;
+  for (const HttpRequestRecord& r : m_server.Requests())
+    fileRequests += r.path.find("Launcher_1.1/") != std::string::npos;
   EXPECT_EQ(fileRequests, 1u);
   EXPECT_EQ(Steps(), "1/1 3/1 1/2 3/2 1/3 3/3 1/4 3/4 4/4 ");
 }
@@ -100,9 +102,9 @@ TEST_F(RepairRun, GameRepairFixesADamagedClient) {
   };
   PublishList("GameVersion", "Game_", "1.2", game);
   WriteFile(Game("client/Gearhollow.exe"), std::string(5000, 'g'));
-  WriteFile(Game("client/data/b.pak"), "bb");        // truncated
-  WriteFile(Game("client/data/c.pak"), "cCcc");      // changed in place, same size
-  WriteFile(Game("client/old.pak"), "obsolete");     // a.pak is missing
+  WriteFile(Game("client/data/b.pak"), "bb");     // truncated
+  WriteFile(Game("client/data/c.pak"), "cCcc");   // changed in place, same size
+  WriteFile(Game("client/old.pak"), "obsolete");  // a.pak is missing
   std::map<std::string, std::string> installed = game;
   installed["client/old.pak"] = "obsolete";
   WriteGameInfo(Game("GameInfo.ini"), "1.2", installed);

@@ -23,8 +23,14 @@ TEST(VersionFile, ReadsTheTextUpToAZeroByteWithoutBlanksAndRefusesLongFiles) {
       {"carriage return and line feed", "1.0.3\r\n", true, "1.0.3"},
       {"blanks inside", " 1 .0", true, "1.0"},
       {"tabs and line feeds", "\t2.1.7\n\r\n", true, "2.1.7"},
-      {"zero byte ends the text", "2.1\0" "9.9"s, true, "2.1"},
-      {"zero byte first", "\0" "1.0"s, true, ""},
+      {"zero byte ends the text",
+       "2.1\0"
+       "9.9"s,
+       true, "2.1"},
+      {"zero byte first",
+       "\0"
+       "1.0"s,
+       true, ""},
       {"empty file", "", true, ""},
       {"63 bytes", std::string(63, '7'), true, std::string(63, '7')},
       {"64 bytes", std::string(64, '7'), false, ""},

@@ -241,7 +241,9 @@ HttpTestServer::HttpTestServer() : m_state(std::make_unique<State>()) {
   for (int i = 0; i < 500 && !s->server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
-HttpTestServer::~HttpTestServer() { Stop(); }
+HttpTestServer::~HttpTestServer() {
+  Stop();
+}
 
 void HttpTestServer::Stop() {
   {
@@ -259,10 +261,18 @@ void HttpTestServer::Stop() {
   }
 }
 
-bool HttpTestServer::ok() const { return m_state->port > 0 && m_state->server.is_running(); }
-int HttpTestServer::port() const { return m_state->port; }
-std::string HttpTestServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(m_state->port); }
-std::string HttpTestServer::Url(const std::string& path) const { return BaseUrl() + path; }
+bool HttpTestServer::ok() const {
+  return m_state->port > 0 && m_state->server.is_running();
+}
+int HttpTestServer::port() const {
+  return m_state->port;
+}
+std::string HttpTestServer::BaseUrl() const {
+  return "http://127.0.0.1:" + std::to_string(m_state->port);
+}
+std::string HttpTestServer::Url(const std::string& path) const {
+  return BaseUrl() + path;
+}
 
 void HttpTestServer::ServeFolder(const std::string& osPath) {
   std::lock_guard<std::mutex> lock(m_state->mutex);
@@ -321,13 +331,13 @@ void HttpTestServer::ClearRequests() {
 bool HttpTestServer::WaitForRequests(size_t count, uint32_t timeoutMs) const {
   std::unique_lock<std::mutex> lock(m_state->mutex);
   return m_state->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                  [&] { return m_state->requests.size() >= count; });
+                                   [&] { return m_state->requests.size() >= count; });
 }
 
 bool HttpTestServer::WaitForAnswersInProgress(size_t count, uint32_t timeoutMs) const {
   std::unique_lock<std::mutex> lock(m_state->mutex);
   return m_state->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                  [&] { return m_state->answering <= count; });
+                                   [&] { return m_state->answering <= count; });
 }
 
 }  // namespace qmtest

@@ -42,17 +42,17 @@ struct HttpReply {
 
 // How the server answers GETs of one path. The default answers the file as it is.
 struct HttpPathBehaviour {
-  int status = 0;               // non-zero: answer this status with errorBody instead of the file
-  int statusTimes = 0;          // > 0: answer the status only this many times, then the file
-  std::string errorBody;        // body of such an answer
-  std::string redirectTo;       // non-empty: answer 302 with this Location (a path or a URL)
-  bool omitLength = false;      // no Content-Length: the body ends when the connection closes
+  int status = 0;                // non-zero: answer this status with errorBody instead of the file
+  int statusTimes = 0;           // > 0: answer the status only this many times, then the file
+  std::string errorBody;         // body of such an answer
+  std::string redirectTo;        // non-empty: answer 302 with this Location (a path or a URL)
+  bool omitLength = false;       // no Content-Length: the body ends when the connection closes
   int64_t announcedLength = -1;  // >= 0: announce this Content-Length whatever the body's size
                                  // (more than the body: the connection closes after the body)
-  int64_t cutAfter = -1;        // >= 0: close the connection after this many body bytes
-  int64_t stallAfter = -1;      // >= 0: after this many body bytes send nothing for stallMs
-  uint32_t stallMs = 0;         // 0: stall until the server stops
-  int64_t bytesPerSecond = 0;   // > 0: send the body at about this rate (in pieces of 1/20 s)
+  int64_t cutAfter = -1;         // >= 0: close the connection after this many body bytes
+  int64_t stallAfter = -1;       // >= 0: after this many body bytes send nothing for stallMs
+  uint32_t stallMs = 0;          // 0: stall until the server stops
+  int64_t bytesPerSecond = 0;    // > 0: send the body at about this rate (in pieces of 1/20 s)
 
   static HttpPathBehaviour Status(int status, std::string errorBody);
   static HttpPathBehaviour Redirect(std::string location);
@@ -72,7 +72,7 @@ class HttpTestServer {
 
   bool ok() const;  // false when no port could be bound
   int port() const;
-  std::string BaseUrl() const;                      // "http://127.0.0.1:<port>"
+  std::string BaseUrl() const;                     // "http://127.0.0.1:<port>"
   std::string Url(const std::string& path) const;  // BaseUrl() + path ("/..." expected)
 
   void ServeFolder(const std::string& osPath);

@@ -12,7 +12,8 @@ IsolatedEnvironment::IsolatedEnvironment() {
   std::string pattern = base + "/qmtest-XXXXXX";
   if (!::mkdtemp(pattern.data())) return;
   m_root = pattern;
-  for (const char* sub : {"/home", "/home/.config", "/tmp", "/runtime"}) std::filesystem::create_directories(m_root + sub);
+  for (const char* sub : {"/home", "/home/.config", "/tmp", "/runtime"})
+    std::filesystem::create_directories(m_root + sub);
   std::filesystem::permissions(m_root + "/runtime", std::filesystem::perms::owner_all);
   ::setenv("HOME", (m_root + "/home").c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (m_root + "/home/.config").c_str(), 1);

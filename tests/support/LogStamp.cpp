@@ -11,7 +11,9 @@ long SecondOfMonth(int day, int hour, int minute, int second) {
   return ((static_cast<long>(day) * 24 + hour) * 60 + minute) * 60 + second;
 }
 
-long SecondOfMonth(const platform::LocalTime& t) { return SecondOfMonth(t.day, t.hour, t.minute, t.second); }
+long SecondOfMonth(const platform::LocalTime& t) {
+  return SecondOfMonth(t.day, t.hour, t.minute, t.second);
+}
 
 std::string Text(const platform::LocalTime& t) {
   char text[32];
@@ -27,15 +29,14 @@ std::string Text(const platform::LocalTime& t) {
   if (!std::regex_search(line, match, std::regex(R"(^\[(\d\d)_(\d\d):(\d\d):(\d\d)\]: )"))) {
     return ::testing::AssertionFailure() << "no stamp [dd_hh:mm:ss] at the start of \"" << line << "\"";
   }
-  const long stamp =
-      SecondOfMonth(std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]), std::stoi(match[4]));
+  const long stamp = SecondOfMonth(std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]), std::stoi(match[4]));
   const long first = SecondOfMonth(before);
   const long last = SecondOfMonth(after);
   // Across the turn of a month the window wraps.
   const bool inside = first <= last ? (first <= stamp && stamp <= last) : (stamp >= first || stamp <= last);
   if (inside) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "stamp [" << match[1] << "_" << match[2] << ":" << match[3] << ":"
-                                       << match[4] << "] is not between " << Text(before) << " and " << Text(after)
+  return ::testing::AssertionFailure() << "stamp [" << match[1] << "_" << match[2] << ":" << match[3] << ":" << match[4]
+                                       << "] is not between " << Text(before) << " and " << Text(after)
                                        << " (day_hour:minute:second)";
 }
 

@@ -28,8 +28,12 @@ ScratchDir::~ScratchDir() {
   fs::remove_all(m_path, ec);
 }
 
-ChangeDir::ChangeDir(const std::string& path) : m_previous(fs::current_path().string()) { fs::current_path(path); }
-ChangeDir::~ChangeDir() { fs::current_path(m_previous); }
+ChangeDir::ChangeDir(const std::string& path) : m_previous(fs::current_path().string()) {
+  fs::current_path(path);
+}
+ChangeDir::~ChangeDir() {
+  fs::current_path(m_previous);
+}
 
 void WriteFile(const std::string& osPath, const std::string& bytes) {
   fs::create_directories(fs::path(osPath).parent_path());
@@ -44,7 +48,9 @@ std::string ReadFile(const std::string& osPath) {
   return s.str();
 }
 
-bool Exists(const std::string& osPath) { return fs::exists(osPath); }
+bool Exists(const std::string& osPath) {
+  return fs::exists(osPath);
+}
 
 std::string BinDir() {
   const char* d = std::getenv("QM_BIN_DIR");

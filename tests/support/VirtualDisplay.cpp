@@ -25,7 +25,9 @@ bool OnPath(const char* program) {
 
 }  // namespace
 
-bool VirtualDisplayAvailable() { return OnPath("Xvfb") && OnPath("xdotool"); }
+bool VirtualDisplayAvailable() {
+  return OnPath("Xvfb") && OnPath("xdotool");
+}
 
 VirtualDisplay::VirtualDisplay(const std::string& screen) {
   int fds[2];

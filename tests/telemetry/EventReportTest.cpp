@@ -42,10 +42,14 @@ namespace {
 using qmtest::HttpReply;
 
 constexpr const char* kServlet = "/qm-bi-log-service/UploadHttpServlet";
-const std::u16string kDeviceId = u"UNITYPC\x02" u"7304cf1868d986995c3b596b473502ada2a50076\x02"
-                                 u"0f8fad5b-d9cb-469f-a165-70867728950e";
+const std::u16string kDeviceId =
+    u"UNITYPC\x02"
+    u"7304cf1868d986995c3b596b473502ada2a50076\x02"
+    u"0f8fad5b-d9cb-469f-a165-70867728950e";
 
-std::string Utf8(const std::u16string& text) { return platform::Utf16ToUtf8(text); }
+std::string Utf8(const std::u16string& text) {
+  return platform::Utf16ToUtf8(text);
+}
 
 // A launcher folder as current directory, a local log service, and a fixed clock and identity.
 class EventReportTest : public ::testing::Test {
@@ -87,13 +91,24 @@ TEST_F(EventReportTest, RecordHasEighteenFieldsInOrder) {
     const char* biId;  // nullptr: no "qmbiID" file
     std::u16string event, parameter, record;
   };
-  const std::u16string head = u"2024-03-05 07:08:09\x01" + kDeviceId + u"\x01" u"1000000002\x01" u"0\x01" u"0\x01pc\x01";
+  const std::u16string head = u"2024-03-05 07:08:09\x01" + kDeviceId +
+                              u"\x01"
+                              u"1000000002\x01"
+                              u"0\x01"
+                              u"0\x01pc\x01";
   const Case cases[] = {
       {"no attribution, no qmbiID", u"", nullptr, u"LE_LauncherStart", u"",
-       head + u"pc\x01" u"0x0\x01network\x01" u"0\x01" u"1000\x01v1.8\x01\x01\x01\x01\x01LE_LauncherStart\x01"},
+       head + u"pc\x01"
+              u"0x0\x01network\x01"
+              u"0\x01"
+              u"1000\x01v1.8\x01\x01\x01\x01\x01LE_LauncherStart\x01"},
       {"attribution and qmbiID", u"gclid\x02spring", "bi-\xe7\x9b\xae-77\n", u"LE_GamePatchFail", u"down patchfile",
-       head + u"gclid\x02spring\x01" u"0x0\x01network\x01" u"0\x01" u"1000\x01v1.8\x01\x01\x01\x01"
-              u"bi-目-77\n\x01LE_GamePatchFail\x01" u"down patchfile"},
+       head + u"gclid\x02spring\x01"
+              u"0x0\x01network\x01"
+              u"0\x01"
+              u"1000\x01v1.8\x01\x01\x01\x01"
+              u"bi-目-77\n\x01LE_GamePatchFail\x01"
+              u"down patchfile"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,7 +133,12 @@ TEST_F(EventReportTest, UploadPostsTheRecordUnencoded) {
   EXPECT_EQ(requests[0].query, "");
   EXPECT_EQ(requests[0].Header("Content-Type"), "application/x-www-form-urlencoded");
   std::string expected = "appkey=5093712648820&type=adevent&log=2024-03-05 07:08:09\x01" + Utf8(kDeviceId) +
-                         "\x01" "1000000002\x01" "0\x01" "0\x01pc\x01pc\x01" "0x0\x01network\x01" "0\x01"
+                         "\x01"
+                         "1000000002\x01"
+                         "0\x01"
+                         "0\x01pc\x01pc\x01"
+                         "0x0\x01network\x01"
+                         "0\x01"
                          "1000\x01v1.8\x01\x01\x01\x01\x01LE_GameRepaireFail\x01\xe5\xa4\xb1\xe8\xb4\xa5&x=1 a:b";
   EXPECT_EQ(requests[0].body, expected);
   EXPECT_EQ(EventUploadBody(u"adevent", record), expected);
@@ -132,10 +152,7 @@ TEST_F(EventReportTest, AnswerWithoutZeroIsRetriedUpToFiveTimes) {
     size_t attempts;
   };
   const Case cases[] = {
-      {{200, "1"}, 5},
-      {{200, "10"}, 1},
-      {{200, ""}, 5},
-      {{500, "error 0"}, 1},  // the status is not examined
+      {{200, "1"}, 5},        {{200, "10"}, 1}, {{200, ""}, 5}, {{500, "error 0"}, 1},  // the status is not examined
       {{404, "not here"}, 5},
   };
   for (const Case& c : cases) {

@@ -17,7 +17,9 @@ namespace {
 using platform::Hive;
 using platform::RegValue;
 
-std::string Narrow(const std::u16string& text) { return platform::Utf16ToUtf8(text); }
+std::string Narrow(const std::u16string& text) {
+  return platform::Utf16ToUtf8(text);
+}
 
 class IdentityTest : public ::testing::Test {
  protected:
@@ -63,7 +65,7 @@ TEST_F(IdentityTest, UnreadableOrEmptyValueIsReplacedByANewIdentifier) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(platform::RegWriteValue(Hive::CurrentUser, GameRegistryKey(), kDeviceIdValueName, c.value));
     std::u16string made = GetDeviceId();
-    EXPECT_NE(made, first);  // a new GUID even on the same machine
+    EXPECT_NE(made, first);                              // a new GUID even on the same machine
     EXPECT_EQ(made.substr(0, 49), first.substr(0, 49));  // same prefix and machine hash
     EXPECT_EQ(GetDeviceId(), made);
   }
@@ -72,7 +74,9 @@ TEST_F(IdentityTest, UnreadableOrEmptyValueIsReplacedByANewIdentifier) {
 TEST_F(IdentityTest, AttributionTextComesFromTheCampaignTag) {
   EXPECT_EQ(GetAttributionText(), u"");
   ASSERT_TRUE(WriteRegValue(kCampaignTagValueName, u"abc", REG_SZ_TYPE, GameRegistryKey()));
-  EXPECT_EQ(GetAttributionText(), u"gclid\x02" u"abc");
+  EXPECT_EQ(GetAttributionText(),
+            u"gclid\x02"
+            u"abc");
   ASSERT_TRUE(WriteRegValue(kCampaignTagValueName, u"", REG_SZ_TYPE, GameRegistryKey()));
   EXPECT_EQ(GetAttributionText(), u"");
 }
@@ -129,7 +133,7 @@ TEST(MachineIdentity, SerialTextIsCleaned) {
       {"  S3Z9NB0K 12345  ", "S3Z9NB0K12345"},
       {std::string("\0\0AB\0C", 6), "ABC"},
       {"--XY12--", "XY12"},
-      {"-XY12-)", "XY12"},  // one leading drop also drops the trailing run
+      {"-XY12-)", "XY12"},   // one leading drop also drops the trailing run
       {"XY12--", "XY12--"},  // trailing characters stay when nothing leads
       {"----", ""},
       {"", ""},
@@ -168,7 +172,8 @@ TEST(MachineIdentity, GuidTextIsNewEveryTime) {
   std::u16string a = NewGuidText();
   std::u16string b = NewGuidText();
   EXPECT_NE(a, b);
-  EXPECT_TRUE(std::regex_match(Narrow(a), std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+  EXPECT_TRUE(
+      std::regex_match(Narrow(a), std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
       << Narrow(a);
 }
 

@@ -79,13 +79,33 @@ TEST(Bitmaps, IdsResolveInTheirSet) {
 }
 
 TEST(Bitmaps, EveryButtonMaskMatchesItsPictures) {
-  struct Set { BitmapSet set; std::vector<std::vector<int>> buttons; };  // normal, pressed, mask
+  struct Set {
+    BitmapSet set;
+    std::vector<std::vector<int>> buttons;
+  };  // normal, pressed, mask
   const Set sets[] = {
-      {BitmapSet::Launcher, {{137, 142, 141}, {134, 140, 139}, {196, 197, 195}, {199, 200, 198}, {145, 146, 144},
-                             {143, 146, 144}, {148, 149, 147}, {163, 164, 162}, {154, 155, 153}, {157, 158, 156},
-                             {166, 167, 165}, {160, 161, 159}, {190, 191, 189}}},
-      {BitmapSet::Installer, {{135, 136, 134}, {132, 133, 131}, {139, 140, 138}, {142, 143, 141}, {145, 146, 144},
-                              {149, 150, 148}, {152, 153, 151}}},
+      {BitmapSet::Launcher,
+       {{137, 142, 141},
+        {134, 140, 139},
+        {196, 197, 195},
+        {199, 200, 198},
+        {145, 146, 144},
+        {143, 146, 144},
+        {148, 149, 147},
+        {163, 164, 162},
+        {154, 155, 153},
+        {157, 158, 156},
+        {166, 167, 165},
+        {160, 161, 159},
+        {190, 191, 189}}},
+      {BitmapSet::Installer,
+       {{135, 136, 134},
+        {132, 133, 131},
+        {139, 140, 138},
+        {142, 143, 141},
+        {145, 146, 144},
+        {149, 150, 148},
+        {152, 153, 151}}},
   };
   for (const Set& s : sets) {
     for (const auto& ids : s.buttons) {

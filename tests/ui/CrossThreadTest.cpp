@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "UiTestSupport.h"
-#include "common/controls/CxSkinButton.h"
 #include "common/base/MessageBoxHook.h"
+#include "common/controls/CxSkinButton.h"
 #include "common/controls/QMMsgBox.h"
 #include "common/controls/QtMessagePump.h"
 #include "common/controls/ShowMessageBox.h"
@@ -18,7 +18,9 @@
 
 namespace {
 
-QPoint CentreOf(QWidget* widget) { return QPoint(widget->width() / 2, widget->height() / 2); }
+QPoint CentreOf(QWidget* widget) {
+  return QPoint(widget->width() / 2, widget->height() / 2);
+}
 
 TEST(CrossThread, WorkerWaitsForTheBoxWhileTheUiKeepsRunning) {
   QtMessagePump::Install();
@@ -51,8 +53,8 @@ TEST(CrossThread, QtFreeCallsReachTheBoxOfTheRegisteredOwner) {
   InstallMessageBoxHandler();
   QWidget mainWindow;
   mainWindow.setGeometry(0, 0, 1280, 720);
-  platform::WindowHandle handle = platform::CreateMessageWindow("MAIN", [](uint32_t, platform::WParam,
-                                                                          platform::LParam) { return 0; });
+  platform::WindowHandle handle =
+      platform::CreateMessageWindow("MAIN", [](uint32_t, platform::WParam, platform::LParam) { return 0; });
   RegisterMessageBoxOwner(handle, &mainWindow);
   QWidget* parent = nullptr;
   QString title, message;
@@ -105,7 +107,8 @@ TEST(CrossThread, SendsFromAWorkerAreHandledWhileAModalBoxIsOpen) {
       for (uint32_t i = 0; i < 3; ++i) results.push_back(platform::SendMessage(window, 18732 + i, i, 10));
       sent = true;
       // Every send has returned: close the box from the UI thread.
-      QMetaObject::invokeMethod(&box, [&box] { box.done(QMMsgBox::kResultTray); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          &box, [&box] { box.done(QMMsgBox::kResultTray); }, Qt::QueuedConnection);
     });
   });
   // Should the pump fail, close the box anyway and let the worker finish, so the test fails
@@ -123,8 +126,8 @@ TEST(CrossThread, SendsFromAWorkerAreHandledWhileAModalBoxIsOpen) {
 TEST(CrossThread, ABoxOpenedWhileHandlingASendKeepsTheSenderWaiting) {
   // The main window answers a worker's notification with a prompt; the worker waits for it.
   QtMessagePump::Install();
-  platform::WindowHandle window = platform::CreateMessageWindow(
-      "PROMPT", [](uint32_t, platform::WParam, platform::LParam) -> platform::LResult {
+  platform::WindowHandle window =
+      platform::CreateMessageWindow("PROMPT", [](uint32_t, platform::WParam, platform::LParam) -> platform::LResult {
         return ShowMessageBox(QStringLiteral("是否要进行游戏修复"), QStringLiteral("提示"));
       });
   uitest::WhenBoxOpens([](QMMsgBox* box) { uitest::Click(box->Button(1005), CentreOf(box->Button(1005))); });

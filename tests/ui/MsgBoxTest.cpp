@@ -13,7 +13,9 @@
 
 namespace {
 
-QPoint CentreOf(QWidget* widget) { return QPoint(widget->width() / 2, widget->height() / 2); }
+QPoint CentreOf(QWidget* widget) {
+  return QPoint(widget->width() / 2, widget->height() / 2);
+}
 
 // Opens the box modally, clicks the button and returns what exec() returned.
 int ExecAndClick(QMMsgBox& box, int buttonId) {
@@ -31,7 +33,9 @@ struct LayoutCase {
   std::vector<std::pair<int, int>> results;  // button id, result
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* os) { *os << "layout " << c.layout; }
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+  *os << "layout " << c.layout;
+}
 
 class MsgBoxLayouts : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -45,12 +49,13 @@ TEST_P(MsgBoxLayouts, ShowTheLayoutsButtonsWithTheirResults) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, MsgBoxLayouts,
-    ::testing::Values(LayoutCase{0, {1005, 1006}, {1033, 1032}, {{1005, 1}, {1006, 2}}},
-                      LayoutCase{2, {1033, 1032}, {1005, 1006}, {{1033, 4}, {1032, 3}}},
-                      LayoutCase{3, {1005, 1006}, {1033, 1032}, {{1005, 1}, {1006, 2}}}),
-    [](const ::testing::TestParamInfo<LayoutCase>& row) { return "Layout" + std::to_string(row.param.layout); });
+INSTANTIATE_TEST_SUITE_P(Layouts, MsgBoxLayouts,
+                         ::testing::Values(LayoutCase{0, {1005, 1006}, {1033, 1032}, {{1005, 1}, {1006, 2}}},
+                                           LayoutCase{2, {1033, 1032}, {1005, 1006}, {{1033, 4}, {1032, 3}}},
+                                           LayoutCase{3, {1005, 1006}, {1033, 1032}, {{1005, 1}, {1006, 2}}}),
+                         [](const ::testing::TestParamInfo<LayoutCase>& row) {
+                           return "Layout" + std::to_string(row.param.layout);
+                         });
 
 TEST(MsgBox, ButtonsSitWhereTheBoxPutsThem) {
   QMMsgBox box(nullptr, QMMsgBox::kLayoutStandard);
@@ -118,8 +123,8 @@ TEST(MsgBox, ShowMessageBoxSetsOnlyTheTextsItIsGiven) {
     message = box->Message();
     uitest::Click(box->Button(1032), CentreOf(box->Button(1032)));
   });
-  EXPECT_EQ(ShowMessageBox(QStringLiteral("\r\n直接退出会中断游戏资源下载，是否确认退出?"), QStringLiteral("提示"), nullptr,
-                           QMMsgBox::kLayoutExit),
+  EXPECT_EQ(ShowMessageBox(QStringLiteral("\r\n直接退出会中断游戏资源下载，是否确认退出?"), QStringLiteral("提示"),
+                           nullptr, QMMsgBox::kLayoutExit),
             QMMsgBox::kResultTray);
   EXPECT_EQ(title, QStringLiteral("提示"));
   EXPECT_EQ(message, QStringLiteral("\n直接退出会中断游戏资源下载，是否确认退出?"));
@@ -129,12 +134,14 @@ TEST(MsgBox, LongMessagesShrinkToFitTheirLabel) {
   QMMsgBox box;
   box.SetMessage(QStringLiteral("确定"));
   int normalSize = box.MessageLabel()->font().pixelSize();
-  box.SetMessage(QStringLiteral("游戏更新失败了，您可尝试进行客户端修复解决更新异常问题，修复过程肯能持续较长时间，"
-                                "请您耐心等待。如果仍然无法解决，请联系客服QQ：800012345"));
+  box.SetMessage(
+      QStringLiteral("游戏更新失败了，您可尝试进行客户端修复解决更新异常问题，修复过程肯能持续较长时间，"
+                     "请您耐心等待。如果仍然无法解决，请联系客服QQ：800012345"));
   QLabel* label = box.MessageLabel();
   EXPECT_LT(label->font().pixelSize(), normalSize);
-  QRect needed = QFontMetrics(label->font()).boundingRect(QRect(QPoint(0, 0), label->size()),
-                                                          Qt::AlignCenter | Qt::TextWordWrap, label->text());
+  QRect needed =
+      QFontMetrics(label->font())
+          .boundingRect(QRect(QPoint(0, 0), label->size()), Qt::AlignCenter | Qt::TextWordWrap, label->text());
   EXPECT_LE(needed.height(), label->height());
 }
 

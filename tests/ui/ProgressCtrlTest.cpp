@@ -35,20 +35,20 @@ TEST_P(ProgressFill, FillsTheDonePartOfTheInnerWidth) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ProgressFill,
-    ::testing::Values(
-        // The launcher's range 1 to 100: position 1 fills 2 %, the bar is full from 98 on.
-        FillCase{1, 100, 1, 2, 16}, FillCase{1, 100, 50, 51, 428}, FillCase{1, 100, 97, 98, 823},
-        FillCase{1, 100, 98, 100, 840}, FillCase{1, 100, 100, 102, 840},
-        // The installer's range 0 to 100.
-        FillCase{0, 100, 0, 0, 0}, FillCase{0, 100, 42, 42, 352}, FillCase{0, 100, 100, 100, 840},
-        // A negative lower bound counts from it.
-        FillCase{-50, 50, -50, 0, 0}, FillCase{-50, 50, 0, 50, 420}),
-    [](const ::testing::TestParamInfo<FillCase>& row) {
-      auto number = [](int v) { return v < 0 ? "minus" + std::to_string(-v) : std::to_string(v); };
-      return "Range" + number(row.param.low) + "to" + number(row.param.high) + "At" + number(row.param.position);
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, ProgressFill,
+                         ::testing::Values(
+                             // The launcher's range 1 to 100: position 1 fills 2 %, the bar is full from 98 on.
+                             FillCase{1, 100, 1, 2, 16}, FillCase{1, 100, 50, 51, 428}, FillCase{1, 100, 97, 98, 823},
+                             FillCase{1, 100, 98, 100, 840}, FillCase{1, 100, 100, 102, 840},
+                             // The installer's range 0 to 100.
+                             FillCase{0, 100, 0, 0, 0}, FillCase{0, 100, 42, 42, 352}, FillCase{0, 100, 100, 100, 840},
+                             // A negative lower bound counts from it.
+                             FillCase{-50, 50, -50, 0, 0}, FillCase{-50, 50, 0, 50, 420}),
+                         [](const ::testing::TestParamInfo<FillCase>& row) {
+                           auto number = [](int v) { return v < 0 ? "minus" + std::to_string(-v) : std::to_string(v); };
+                           return "Range" + number(row.param.low) + "to" + number(row.param.high) + "At" +
+                                  number(row.param.position);
+                         });
 
 TEST(ProgressCtrl, PositionIsClampedToTheBounds) {
   CProgressCtrlST bar;
@@ -85,7 +85,7 @@ TEST(ProgressCtrl, PaintsBackgroundAndFill) {
   QImage shot = bar.grab().toImage();
   EXPECT_EQ(shot.pixelColor(0, 0), QColor(62, 60, 58));
   EXPECT_EQ(shot.pixelColor(10, 6), kFill);
-  EXPECT_EQ(shot.pixelColor(49, 6), kFill);   // 98 * 50 / 100 = 49 pixels from x = 1
+  EXPECT_EQ(shot.pixelColor(49, 6), kFill);  // 98 * 50 / 100 = 49 pixels from x = 1
   EXPECT_EQ(shot.pixelColor(50, 6), QColor(62, 60, 58));
 
   bar.SetBackgroundColour(Qt::black);

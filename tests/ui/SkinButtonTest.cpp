@@ -28,8 +28,8 @@ class SkinButton : public ::testing::Test {
   void SetSolidPictures(bool withHover, bool withDisabled, const QImage& mask = QImage()) {
     QSize size(60, 40);
     m_button->SetPictures(uitest::SolidPixmap(size, kNormal), uitest::SolidPixmap(size, kPressed),
-                         withHover ? uitest::SolidPixmap(size, kHover) : QPixmap(),
-                         withDisabled ? uitest::SolidPixmap(size, kDisabled) : QPixmap(), mask);
+                          withHover ? uitest::SolidPixmap(size, kHover) : QPixmap(),
+                          withDisabled ? uitest::SolidPixmap(size, kDisabled) : QPixmap(), mask);
   }
   QColor DrawnColour() const { return m_button->grab().toImage().pixelColor(30, 20); }
   void Enter() {
@@ -143,7 +143,7 @@ TEST_F(SkinButton, AllWhiteMaskLeavesNothingToSeeOrClick) {
   white.fill(Qt::white);
   auto parentColourAt = [this](QPoint at) { return m_parent.grab().toImage().pixelColor(at); };
   const QColor parentBackground = parentColourAt(QPoint(150, 100));  // away from the button
-  m_parent.show();  // the button is seen only as part of its parent
+  m_parent.show();                                                   // the button is seen only as part of its parent
 
   // A button that takes clicks, and one that lets the mouse through already (a picture, like
   // the launcher's QR code): nothing of either is left, and a real mask brings each back as it was.

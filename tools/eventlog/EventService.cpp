@@ -25,8 +25,7 @@ bool ServeEvents(const std::string& host, int port, EventStore* store, std::stri
     UploadedEvent event;
     std::string reason;
     if (!ParseEventUpload(request.body, &event, &reason) || !store->Add(event, &reason)) {
-      std::fprintf(stderr, "qmeventlog: refused an upload from %s: %s\n", request.remote_addr.c_str(),
-                   reason.c_str());
+      std::fprintf(stderr, "qmeventlog: refused an upload from %s: %s\n", request.remote_addr.c_str(), reason.c_str());
       response.status = 400;
       response.set_content("1", "text/plain");
       return;

@@ -59,7 +59,7 @@ bool EventStore::Add(const UploadedEvent& e, std::string* error) {
     return false;
   }
   const std::string received = Now();
-  const std::string* values[] = {&received, &e.time, &e.device, &e.attribution, &e.biId,
+  const std::string* values[] = {&received, &e.time,      &e.device, &e.attribution, &e.biId,
                                  &e.name,   &e.parameter, &e.appKey, &e.type};
   int column = 1;
   for (const std::string* value : values) {

@@ -27,8 +27,10 @@ int Usage() {
 
 std::string Readable(std::string text) {
   for (char& c : text) {
-    if (c == '\x02') c = '|';
-    else if (c == '\x01' || c == '\n' || c == '\r' || c == '\t') c = ' ';
+    if (c == '\x02')
+      c = '|';
+    else if (c == '\x01' || c == '\n' || c == '\r' || c == '\t')
+      c = ' ';
   }
   return text;
 }
@@ -65,8 +67,8 @@ int List(EventStore* store, ListFormat format, const std::string& device) {
     }
     const std::string parameter = s.event.parameter.empty() ? "-" : Readable(s.event.parameter);
     std::printf("%s %s %s %s %s %s\n", Pad(std::to_string(s.id), 4).c_str(), Pad(s.event.time, 19).c_str(),
-                Pad(s.event.name, 34).c_str(), Pad(parameter, 16).c_str(),
-                Pad(Readable(s.event.device), 40).c_str(), Readable(s.event.attribution).c_str());
+                Pad(s.event.name, 34).c_str(), Pad(parameter, 16).c_str(), Pad(Readable(s.event.device), 40).c_str(),
+                Readable(s.event.attribution).c_str());
   }
   return 0;
 }

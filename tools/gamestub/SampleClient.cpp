@@ -17,7 +17,9 @@ uint64_t Mix(uint64_t x) {
   return x ^ (x >> 31);
 }
 
-uint64_t Hash(uint64_t a, uint64_t b, uint64_t c = 0) { return Mix(Mix(Mix(a) ^ b) ^ c); }
+uint64_t Hash(uint64_t a, uint64_t b, uint64_t c = 0) {
+  return Mix(Mix(Mix(a) ^ b) ^ c);
+}
 
 class Random {
  public:
@@ -35,14 +37,14 @@ struct SampleFile {
   std::string path;
   Kind kind = Kind::kBinary;
   int64_t size = 0;
-  uint64_t id = 0;       // identity across releases
-  int seedStep = 0;      // the release that last rewrote it
+  uint64_t id = 0;             // identity across releases
+  int seedStep = 0;            // the release that last rewrote it
   std::vector<int> patchedIn;  // releases that changed it in place since
 };
 
-const char* const kWords[] = {"gear", "hollow", "steam", "valve", "rivet", "piston", "boiler", "cog",
-                              "brass", "iron", "spark", "forge", "lever", "crank", "bolt", "chain",
-                              "铁原", "齿轮", "蒸汽", "锅炉", "铆钉", "活塞"};
+const char* const kWords[] = {"gear",  "hollow", "steam", "valve", "rivet", "piston", "boiler", "cog",
+                              "brass", "iron",   "spark", "forge", "lever", "crank",  "bolt",   "chain",
+                              "铁原",  "齿轮",   "蒸汽",  "锅炉",  "铆钉",  "活塞"};
 
 void FillBinary(char* out, int64_t size, uint64_t seed) {
   Random random(seed);
@@ -121,11 +123,22 @@ std::vector<SampleFile> FirstRelease(const SampleOptions& options) {
     file.id = 1000 + static_cast<uint64_t>(i);
     file.size = rest * weights[i] / weightSum;
     switch (i % 10) {
-      case 6: file.path = Numbered("client/Gearhollow_Data/sharedassets%d.assets", i); break;
-      case 7: file.path = Numbered("client/Gearhollow_Data/Config/table_%04d.txt", i); file.kind = Kind::kText; break;
-      case 8: file.path = Numbered("client/Gearhollow_Data/Lua/脚本_%04d.lua", i); file.kind = Kind::kText; break;
-      case 9: file.path = Numbered("client/Gearhollow_Data/关卡/地图_%04d.assets", i); break;
-      default: file.path = Numbered("client/Gearhollow_Data/StreamingAssets/bundles/bundle_%04d.unity3d", i);
+      case 6:
+        file.path = Numbered("client/Gearhollow_Data/sharedassets%d.assets", i);
+        break;
+      case 7:
+        file.path = Numbered("client/Gearhollow_Data/Config/table_%04d.txt", i);
+        file.kind = Kind::kText;
+        break;
+      case 8:
+        file.path = Numbered("client/Gearhollow_Data/Lua/脚本_%04d.lua", i);
+        file.kind = Kind::kText;
+        break;
+      case 9:
+        file.path = Numbered("client/Gearhollow_Data/关卡/地图_%04d.assets", i);
+        break;
+      default:
+        file.path = Numbered("client/Gearhollow_Data/StreamingAssets/bundles/bundle_%04d.unity3d", i);
     }
     files.push_back(file);
   }

@@ -7,8 +7,8 @@
 #include <string>
 
 struct SampleOptions {
-  int files = 300;                    // files of the first release
-  int64_t totalBytes = 200ll << 20;   // their total size, roughly
+  int files = 300;                   // files of the first release
+  int64_t totalBytes = 200ll << 20;  // their total size, roughly
 };
 
 // Writes release number `release` (0 for the first, 1, 2, ... for the later ones) of the sample

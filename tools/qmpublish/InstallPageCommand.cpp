@@ -47,8 +47,8 @@ int RunInstallPage(const std::vector<std::string>& args) {
   std::string version;
   if (!CheckVersionText(cl.Value("--version"), &version, &error)) return Fail(kName, error);
   int packages = 0;
-  if (!BuildInstallPage(SystemPathOf(cl.Positional()[0]), version, SystemPathOf(cl.Value("--out")), options,
-                        &packages, &error)) {
+  if (!BuildInstallPage(SystemPathOf(cl.Positional()[0]), version, SystemPathOf(cl.Value("--out")), options, &packages,
+                        &error)) {
     return Fail(kName, platform::Cp936ToUtf8(error));
   }
   std::printf("install page %s: %d packages\n", cl.Value("--version").c_str(), packages);

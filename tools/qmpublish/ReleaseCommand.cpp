@@ -121,8 +121,8 @@ bool WriteHistory(const std::string& osPath, const std::vector<PatchHistoryStep>
                      "\r\nVersionNow=" + now + "\r\n";
   if (steps.empty()) text += "; no patch step yet\r\n[Patch_0]\r\nVersionFrom=\r\nVersionTo=\r\n";
   for (size_t n = 0; n < steps.size(); ++n) {
-    text += "[Patch_" + std::to_string(n) + "]\r\nVersionFrom=" + steps[n].from + "\r\nVersionTo=" + steps[n].to +
-            "\r\n";
+    text +=
+        "[Patch_" + std::to_string(n) + "]\r\nVersionFrom=" + steps[n].from + "\r\nVersionTo=" + steps[n].to + "\r\n";
   }
   return WriteNewFile(osPath, text, error);
 }

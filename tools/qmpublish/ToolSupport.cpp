@@ -28,7 +28,9 @@ void WarnWhenDeltaToolMissing(const std::string& command) {
                RvPatcher_xdelta::MissingToolText().c_str());
 }
 
-std::string SystemPathOf(const std::string& osPath) { return platform::Utf8ToCp936(osPath); }
+std::string SystemPathOf(const std::string& osPath) {
+  return platform::Utf8ToCp936(osPath);
+}
 
 bool ReadWholeFile(const std::string& osPath, std::string* bytes, std::string* error) {
   if (!platform::IsRegularFile(SystemPathOf(osPath))) {

@@ -39,7 +39,8 @@ void ConsoleEvents::OnNotification(uint32_t message, platform::WParam wParam, pl
       if (failure && message >= NM_GAME_INSTALL_FAIL_DOWN_PAGE && message <= NM_GAME_INSTALL_FAIL_UNZIP_PAGE) {
         m_report(LE_InstallByCPFail, Reason(message), true);
       }
-      if (message == NM_INSTALL_PAGE_MISSING) m_report(LE_InstallByCPFail, platform::Utf8ToUtf16(kReasonFileNotExist), true);
+      if (message == NM_INSTALL_PAGE_MISSING)
+        m_report(LE_InstallByCPFail, platform::Utf8ToUtf16(kReasonFileNotExist), true);
       if (message == NM_INSTALL_PAGE_UNZIP_FAIL) {
         m_report(LE_InstallByCPFail, platform::Utf8ToUtf16(kReasonUnzipPageInner), true);
       }

@@ -15,7 +15,8 @@ class ConsoleEvents {
  public:
   // report(name, parameter, waits): waits is true for a report on the calling thread.
   using Reporter = std::function<void(const char* name, const std::u16string& parameter, bool waits)>;
-  ConsoleEvents(ConsoleOperation operation, Reporter reporter) : m_operation(operation), m_report(std::move(reporter)) {}
+  ConsoleEvents(ConsoleOperation operation, Reporter reporter)
+      : m_operation(operation), m_report(std::move(reporter)) {}
   void OnNotification(uint32_t message, platform::WParam wParam, platform::LParam lParam);
 
  private:

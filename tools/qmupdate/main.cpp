@@ -6,15 +6,15 @@
 #include <string>
 
 #include "Procedure/ProcedureManager.h"
-#include "common/telemetry/EventReport.h"
-#include "tools/qmupdate/ConsoleEvents.h"
 #include "Procedure/ProcedureTexts.h"
-#include "common/base/MessageBoxHook.h"
 #include "common/base/LauncherConfig.h"
+#include "common/base/MessageBoxHook.h"
 #include "common/notifications/ProcedureResults.h"
+#include "common/telemetry/EventReport.h"
 #include "platform/codepage.h"
 #include "platform/message_window.h"
 #include "platform/process.h"
+#include "tools/qmupdate/ConsoleEvents.h"
 #include "tools/qmupdate/ConsoleWindow.h"
 
 namespace {

@@ -13,8 +13,8 @@ namespace artwork {
 QString CjkFamily() {
   static const QString family = [] {
     const QStringList installed = QFontDatabase::families();
-    for (const char* name : {"Microsoft YaHei", "WenQuanYi Micro Hei", "Noto Sans CJK SC", "Source Han Sans SC",
-                             "Droid Sans Fallback"}) {
+    for (const char* name :
+         {"Microsoft YaHei", "WenQuanYi Micro Hei", "Noto Sans CJK SC", "Source Han Sans SC", "Droid Sans Fallback"}) {
       if (installed.contains(QString::fromUtf8(name), Qt::CaseInsensitive)) return QString::fromUtf8(name);
     }
     return QStringLiteral("sans-serif");
@@ -148,7 +148,10 @@ QPainterPath GearPath(const QPointF& c, qreal radius, int teeth, qreal hubRadius
     qreal angle = (2 * M_PI * i) / points;
     qreal r = (i % 4 == 1 || i % 4 == 2) ? radius : inner;
     QPointF pt(c.x() + r * std::cos(angle), c.y() + r * std::sin(angle));
-    if (i == 0) path.moveTo(pt); else path.lineTo(pt);
+    if (i == 0)
+      path.moveTo(pt);
+    else
+      path.lineTo(pt);
   }
   path.closeSubpath();
   if (hubRadius > 0) path.addEllipse(c, hubRadius, hubRadius);
@@ -246,7 +249,11 @@ void Sparks(QPainter& p, const QRectF& area, int count, unsigned seed) {
 void GearBackdrop(QPainter& p, const QSize& size) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
-  struct Gear { qreal x, y, r; int teeth; int alpha; };
+  struct Gear {
+    qreal x, y, r;
+    int teeth;
+    int alpha;
+  };
   const qreal w = size.width(), h = size.height();
   for (const Gear& g : {Gear{w * 0.74, h * 0.40, h * 0.42, 22, 60}, Gear{w * 0.94, h * 0.80, h * 0.24, 14, 50},
                         Gear{w * 0.12, h * 0.95, h * 0.28, 16, 35}, Gear{w * 0.55, h * 0.02, h * 0.16, 12, 30}}) {

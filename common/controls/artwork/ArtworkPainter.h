@@ -37,7 +37,9 @@ inline const QSize kWindow(1280, 720);
 inline const QSize kBoxButton(143, 46);
 
 // Texts in these sources are UTF-8.
-inline QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+inline QString U(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
 
 QString CjkFamily();
 QFont CaptionFont(int pixelSize, int weight);

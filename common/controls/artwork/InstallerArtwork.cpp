@@ -39,7 +39,8 @@ void PaintScene(QPainter& p) {
   line.setColorAt(1, QColor(0xe3, 0x9b, 0x3a, 0));
   p.fillRect(QRectF(440, 348, 400, 2), line);
   p.setFont(CaptionFont(20, 400));
-  ShadowText(p, QRectF(0, 360, kWindow.width(), 30), Qt::AlignHCenter, U("钢铁与齿轮的国度，等待你的归来"), colour::kText);
+  ShadowText(p, QRectF(0, 360, kWindow.width(), 30), Qt::AlignHCenter, U("钢铁与齿轮的国度，等待你的归来"),
+             colour::kText);
   // Top bar behind the window buttons.
   QLinearGradient bar(0, 0, 0, 44);
   bar.setColorAt(0, QColor(0, 0, 0, 170));

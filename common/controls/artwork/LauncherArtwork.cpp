@@ -118,8 +118,8 @@ QImage Background() {
   p.setBrush(QColor(0, 0, 0, 120));
   p.drawPath(bayFrame);
   p.setFont(CaptionFont(13, 400));
-  ShadowText(p, QRectF(900, 690, 340, 20), Qt::AlignRight | Qt::AlignVCenter, U("健康游戏忠告：适度游戏益脑，沉迷游戏伤身"),
-             QColor(0x8a, 0x84, 0x7c));
+  ShadowText(p, QRectF(900, 690, 340, 20), Qt::AlignRight | Qt::AlignVCenter,
+             U("健康游戏忠告：适度游戏益脑，沉迷游戏伤身"), QColor(0x8a, 0x84, 0x7c));
 
   // Frame rim along the silhouette.
   p.setBrush(Qt::NoBrush);
@@ -236,12 +236,22 @@ QImage StartButton(ButtonState state, bool hot) {
   QPainterPath shape = StartShape();
   QColor top, mid, bottom, rim, text;
   if (state == ButtonState::Disabled) {
-    top = QColor(0x5a, 0x55, 0x50); mid = QColor(0x45, 0x41, 0x3d); bottom = QColor(0x2e, 0x2b, 0x28);
-    rim = QColor(0x70, 0x6a, 0x64); text = QColor(0x9a, 0x94, 0x8c);
+    top = QColor(0x5a, 0x55, 0x50);
+    mid = QColor(0x45, 0x41, 0x3d);
+    bottom = QColor(0x2e, 0x2b, 0x28);
+    rim = QColor(0x70, 0x6a, 0x64);
+    text = QColor(0x9a, 0x94, 0x8c);
   } else {
-    top = QColor(0xff, 0xc8, 0x60); mid = QColor(0xe8, 0x84, 0x22); bottom = QColor(0x9a, 0x3c, 0x0c);
-    rim = colour::kGoldBright; text = QColor(0xff, 0xf8, 0xec);
-    if (hot) { top = top.lighter(110); mid = mid.lighter(115); bottom = bottom.lighter(125); }
+    top = QColor(0xff, 0xc8, 0x60);
+    mid = QColor(0xe8, 0x84, 0x22);
+    bottom = QColor(0x9a, 0x3c, 0x0c);
+    rim = colour::kGoldBright;
+    text = QColor(0xff, 0xf8, 0xec);
+    if (hot) {
+      top = top.lighter(110);
+      mid = mid.lighter(115);
+      bottom = bottom.lighter(125);
+    }
   }
   QLinearGradient fill(0, 0, 0, kStartButton.height());
   fill.setColorAt(0, top);
@@ -252,7 +262,8 @@ QImage StartButton(ButtonState state, bool hot) {
   QPainterPath inner = StartShape();
   QTransform shrink;
   shrink.translate(5, 5);
-  shrink.scale((kStartButton.width() - 10.0) / kStartButton.width(), (kStartButton.height() - 10.0) / kStartButton.height());
+  shrink.scale((kStartButton.width() - 10.0) / kStartButton.width(),
+               (kStartButton.height() - 10.0) / kStartButton.height());
   inner = shrink.map(inner);
   p.setPen(QPen(QColor(255, 255, 255, state == ButtonState::Disabled ? 30 : 90), 1.2));
   p.drawPath(inner);
@@ -410,7 +421,8 @@ QImage QrPicture(bool pressed) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(0.75, 0.75, kQrPicture.width() - 1.5, kQrPicture.height() - 1.5), 12, 12);
-  MetalPanel(p, shape, QColor(0x34, 0x2d, 0x28), QColor(0x14, 0x11, 0x0f), pressed ? colour::kGoldBright : colour::kGold);
+  MetalPanel(p, shape, QColor(0x34, 0x2d, 0x28), QColor(0x14, 0x11, 0x0f),
+             pressed ? colour::kGoldBright : colour::kGold);
   // A code-like pattern on a light card (decorative; the real code comes with the release art).
   const QRectF card(25, 20, 160, 160);
   p.fillRect(card, QColor(0xf6, 0xf1, 0xe8));
@@ -470,7 +482,10 @@ PictureSet LauncherPictures() {
   set.bitmaps[149] = CloseButton(true);
   set.bitmaps[147] = MaskFromShape(kCloseButton, CloseShape());
 
-  struct Side { int mask, normal, pressed; SideIcon icon; };
+  struct Side {
+    int mask, normal, pressed;
+    SideIcon icon;
+  };
   for (const Side& s : {Side{162, 163, 164, SideIcon::Repair}, Side{153, 154, 155, SideIcon::Store},
                         Side{156, 157, 158, SideIcon::Phone}, Side{165, 166, 167, SideIcon::Community},
                         Side{159, 160, 161, SideIcon::Cache}}) {

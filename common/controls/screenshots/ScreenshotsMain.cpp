@@ -104,10 +104,12 @@ int main(int argc, char** argv) {
     auto* close = new CxSkinButton(&window, 1007);
     close->SetPictures(BitmapSet::Launcher, 148, 149, 148, 148, 147);
     close->move(1210, 0);
-    struct Side { int id, y, normal, pressed, mask; };
-    for (const Side& s : {Side{500004, 70, 163, 164, 162}, Side{500001, 120, 154, 155, 153},
-                          Side{500003, 170, 157, 158, 156}, Side{500006, 220, 166, 167, 165},
-                          Side{500002, 270, 160, 161, 159}}) {
+    struct Side {
+      int id, y, normal, pressed, mask;
+    };
+    for (const Side& s :
+         {Side{500004, 70, 163, 164, 162}, Side{500001, 120, 154, 155, 153}, Side{500003, 170, 157, 158, 156},
+          Side{500006, 220, 166, 167, 165}, Side{500002, 270, 160, 161, 159}}) {
       auto* side = new CxSkinButton(&window, s.id);
       side->SetPictures(BitmapSet::Launcher, s.normal, s.pressed, s.normal, s.normal, s.mask);
       side->move(1216, s.y);

@@ -12,9 +12,9 @@
 #include "common/controls/CxSkinButton.h"
 #include "common/controls/QMMsgBox.h"
 #include "common/controls/ShowMessageBox.h"
+#include "common/notifications/Notifications.h"
 #include "launcher/ui/CQMLauncherDlg.h"
 #include "launcher/ui/LauncherIds.h"
-#include "common/notifications/Notifications.h"
 #include "platform/codepage.h"
 
 namespace {

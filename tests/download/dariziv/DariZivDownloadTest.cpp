@@ -28,8 +28,8 @@ TEST_F(DariZivTest, PlacesTheWholeBodyAndReportsOnTheWindowThread) {
   EXPECT_FALSE(Exists(scratch / "temp_d/~Rv.temp.patch_12.0"));
   EXPECT_EQ(downloader.ResponseCode(), 0);  // this downloader never sets it
   // Every notification has been handled by the time Wait returns.
-  EXPECT_EQ(window.States(), (std::vector<uint32_t>{DOWNLOAD_STATE_PREPARED, DOWNLOAD_STATE_RUNNING,
-                                                    DOWNLOAD_STATE_SUCCESS}));
+  EXPECT_EQ(window.States(),
+            (std::vector<uint32_t>{DOWNLOAD_STATE_PREPARED, DOWNLOAD_STATE_RUNNING, DOWNLOAD_STATE_SUCCESS}));
   auto progress = ProgressOf(window.Notifications());
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back().total, static_cast<int64_t>(body.size()));
@@ -64,8 +64,12 @@ TEST_F(DariZivTest, StartRejectsMissingOrUnusableArguments) {
   };
   std::string good = server.Url("/a.zip");
   std::string longPath(300, 'p');
-  const Case cases[] = {{"", "a.zip"},           {nullptr, "a.zip"},     {good.c_str(), ""},
-                        {good.c_str(), nullptr}, {"not a url", "a.zip"}, {"unknown://host/a.zip", "a.zip"},
+  const Case cases[] = {{"", "a.zip"},
+                        {nullptr, "a.zip"},
+                        {good.c_str(), ""},
+                        {good.c_str(), nullptr},
+                        {"not a url", "a.zip"},
+                        {"unknown://host/a.zip", "a.zip"},
                         {good.c_str(), longPath.c_str()}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.url ? c.url : "(null)") + " -> " + (c.path ? c.path : "(null)"));
@@ -106,8 +110,8 @@ TEST_F(DariZivTest, FailedResponsesEndInFailureAndDeleteTheDestination) {
     EXPECT_EQ(Download(downloader, server.Url("/GameInfo.ini"), "GameInfo.ini", window.window()),
               DOWNLOAD_STATE_FAILED);
     EXPECT_FALSE(Exists(scratch / "GameInfo.ini"));
-    EXPECT_EQ(window.States(), (std::vector<uint32_t>{DOWNLOAD_STATE_PREPARED, DOWNLOAD_STATE_RUNNING,
-                                                      DOWNLOAD_STATE_FAILED}));
+    EXPECT_EQ(window.States(),
+              (std::vector<uint32_t>{DOWNLOAD_STATE_PREPARED, DOWNLOAD_STATE_RUNNING, DOWNLOAD_STATE_FAILED}));
     EXPECT_NE(LogText().find(c.logText), std::string::npos) << LogText();
     EXPECT_TRUE(Exists(scratch / "temp_d/~Rv.temp.GameInfo.0"));  // the part file stays
   }
@@ -130,8 +134,7 @@ TEST_F(DariZivTest, WithoutContentLengthProgressIsUnknownButTheFileIsPlaced) {
   server.SetBehaviour("/nolength.bin", HttpPathBehaviour::NoLength());
   NotifyWindowThread window;
   CAutoDownload_DariZiv downloader;
-  EXPECT_EQ(Download(downloader, server.Url("/nolength.bin"), "nolength.bin", window.window()),
-            DOWNLOAD_STATE_SUCCESS);
+  EXPECT_EQ(Download(downloader, server.Url("/nolength.bin"), "nolength.bin", window.window()), DOWNLOAD_STATE_SUCCESS);
   EXPECT_EQ(ReadFile(scratch / "nolength.bin"), body);
   auto progress = ProgressOf(window.Notifications());
   EXPECT_FALSE(progress.empty());

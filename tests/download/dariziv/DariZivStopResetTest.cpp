@@ -19,9 +19,7 @@ class DariZivStopTest : public DownloadTest {
     server.SetBehaviour("/slow.bin", HttpPathBehaviour::Paced(20000));
     return server.Url("/slow.bin");
   }
-  static bool SawProgress(const NotifyWindowThread& window) {
-    return !ProgressOf(window.Notifications()).empty();
-  }
+  static bool SawProgress(const NotifyWindowThread& window) { return !ProgressOf(window.Notifications()).empty(); }
 };
 
 TEST_F(DariZivStopTest, StopFromTheNotificationHandlerEndsTheTransferSilently) {

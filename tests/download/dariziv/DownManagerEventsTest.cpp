@@ -134,7 +134,7 @@ TEST_F(DownManagerTest, DetachedOwnerHearsNothingMore) {
   manager->Run();
   ASSERT_TRUE(manager->Wait(true));
   EXPECT_EQ(manager->State(), DARIZIV::MANAGER_PLACED);
-  manager.reset();  // waits for the worker: all it did is over
+  manager.reset();                                               // waits for the worker: all it did is over
   EXPECT_EQ(recorder.Of(DARIZIV::DOWN_EVENT_STATE).size(), 1u);  // Start's state 1 only
   EXPECT_EQ(recorder.events.size(), 1u);
 }

@@ -44,8 +44,8 @@ class HttpSessionTest : public DownloadTest {
     session->SetStatusCallback(&RecordStatus);
   }
   std::unique_ptr<platform::InternetRequest> Request(const std::string& path) {
-    auto connection = session->Connect("127.0.0.1", static_cast<uint16_t>(server.port()),
-                                       platform::kInternetServiceHttp, 77);
+    auto connection =
+        session->Connect("127.0.0.1", static_cast<uint16_t>(server.port()), platform::kInternetServiceHttp, 77);
     if (!connection) return nullptr;
     return connection->OpenRequest("GET", path, {"*/*"}, platform::kInternetFlagReload, 77);
   }

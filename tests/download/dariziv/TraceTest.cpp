@@ -1,7 +1,6 @@
 // The trace lines of the segmented downloader as a listener receives them, and the titled
 // channel underneath.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstring>

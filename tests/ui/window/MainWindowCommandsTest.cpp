@@ -59,8 +59,9 @@ TEST_F(MainWindowStart, WithTheRuntimeTheGameStartsAtOnceAndTheLauncherCloses) {
   EXPECT_EQ(ProgramStarts(), (std::vector<std::string>{"StartProgram ..\\client\\Gearhollow.exe  | ..\\client"}));
   EXPECT_EQ(m_backend.Events(), (std::vector<RecordedEvent>{{"LE_GameStartSuccess", u"", D::Async}}));
   EXPECT_EQ(m_view.closed, 1);
-  EXPECT_NE(qmtest::ReadFile("Launch.log").find("]: start patch qelvar= ..\\client ,cmdline =..\\client\\Gearhollow.exe \n"),
-            std::string::npos);
+  EXPECT_NE(
+      qmtest::ReadFile("Launch.log").find("]: start patch qelvar= ..\\client ,cmdline =..\\client\\Gearhollow.exe \n"),
+      std::string::npos);
 }
 
 TEST_F(MainWindowStart, TheGameSettingsAskForDirect3D12) {
@@ -77,7 +78,8 @@ TEST_F(MainWindowStart, DecliningTheRuntimeIsRememberedAndTheGameStartsAnyway) {
   Click();
   ASSERT_EQ(m_view.Boxes().size(), 1u);
   EXPECT_EQ(m_view.Boxes()[0].title, u"提示");
-  EXPECT_EQ(m_view.Boxes()[0].text, u"检测到您的电脑缺少VC++组件，建议点击确认并安装支持组件，以保证游戏能正常运行！！");
+  EXPECT_EQ(m_view.Boxes()[0].text,
+            u"检测到您的电脑缺少VC++组件，建议点击确认并安装支持组件，以保证游戏能正常运行！！");
   EXPECT_EQ(ReadCacheInt(kVcCacheSection, kVcCacheKey), 1);
   EXPECT_EQ(ProgramStarts(), (std::vector<std::string>{"StartProgram ..\\client\\Gearhollow.exe  | ..\\client"}));
   EXPECT_NE(qmtest::ReadFile("Launch.log").find(platform::Utf8ToCp936("]: 状态333\n")), std::string::npos);
@@ -234,7 +236,7 @@ TEST_F(MainWindowCommands, PagesOpenWithTheDefaultHandler) {
   EXPECT_TRUE(m_controller.OnCommand(CMD_MESSENGER));
   EXPECT_FALSE(m_controller.OnCommand(4711));
   EXPECT_EQ(m_backend.Calls(), (std::vector<std::string>{std::string("OpenPage ") + QM_STORE_PAGE_URL,
-                                                       std::string("OpenPage ") + QM_COMMUNITY_PAGE_URL}));
+                                                         std::string("OpenPage ") + QM_COMMUNITY_PAGE_URL}));
   EXPECT_TRUE(m_view.Boxes().empty());
 }
 

@@ -24,9 +24,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int Shell(const std::string& command) { return std::system(command.c_str()); }
+int Shell(const std::string& command) {
+  return std::system(command.c_str());
+}
 
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
+std::string Quote(const std::string& text) {
+  return "'" + text + "'";
+}
 
 class MainWindowEndToEnd : public ::testing::Test {
  protected:
@@ -75,16 +79,17 @@ class MainWindowEndToEnd : public ::testing::Test {
     Publish("filelist " + Quote(game) + " --version 1.0.0 -o " + Quote(m_dir / "game-list.ini") + " --encipher");
     fs::rename(m_dir / "game-list.ini", game + "/GameInfo.ini");
     Publish("install-page " + Quote(game) + " --version 1.0.0 --out " + Quote(m_root + "/InstallVersion"));
-    qmtest::WriteFile(m_root + "/AutoPatch/AutoPatch.ini", "[PatchHistory]\r\nPatchNum=1\r\nVersionNow=1.0.0\r\n"
+    qmtest::WriteFile(m_root + "/AutoPatch/AutoPatch.ini",
+                      "[PatchHistory]\r\nPatchNum=1\r\nVersionNow=1.0.0\r\n"
                       "[Patch_0]\r\nVersionFrom=0.9.0\r\nVersionTo=1.0.0\r\n");
   }
 
   void PrepareLauncherFolder() {
     fs::copy_file(qmtest::BinDir() + "/QMLauncher.exe", m_launcher + "/QMLauncher.exe");
     std::string base = m_server.Url("/GH/PCOB");
-    qmtest::WriteFile(m_launcher + "/launcher.ini", "[launcher]\r\nlauncherUrl=" + base + "\r\n[install]\r\ninstallUrl=" +
-                                                       base + "\r\n[update]\r\nupdateUrl=" + base +
-                                                       "\r\n[repaire]\r\nrepaireUrl=" + base + "\r\n");
+    qmtest::WriteFile(m_launcher + "/launcher.ini",
+                      "[launcher]\r\nlauncherUrl=" + base + "\r\n[install]\r\ninstallUrl=" + base +
+                          "\r\n[update]\r\nupdateUrl=" + base + "\r\n[repaire]\r\nrepaireUrl=" + base + "\r\n");
     // The runtime is present, and the game's settings ask for Direct3D 12.
     ASSERT_TRUE(platform::RegWriteValue(
         platform::Hive::LocalMachine,

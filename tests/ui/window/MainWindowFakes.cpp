@@ -3,7 +3,9 @@
 #include "platform/codepage.h"
 #include "support/ScratchDir.h"
 
-std::string Narrow(const std::u16string& text) { return platform::Utf16ToUtf8(text); }
+std::string Narrow(const std::u16string& text) {
+  return platform::Utf16ToUtf8(text);
+}
 
 void RecordingView::SetLabelText(int labelId, const std::u16string& text) {
   std::lock_guard<std::mutex> lock(mutex);

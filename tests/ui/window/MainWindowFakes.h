@@ -68,8 +68,7 @@ class RecordingBackend : public LauncherBackend {
   bool StartGameInstall(const std::string& url) override;
   bool ProcedureBusy() override { return busy; }
   bool StartProgram(const std::string& commandLine, const std::string& workingDirectory, int* errorCode) override;
-  void RunProgramAndWait(const std::string& program, const std::string& workingDirectory,
-                         uint32_t timeoutMs) override;
+  void RunProgramAndWait(const std::string& program, const std::string& workingDirectory, uint32_t timeoutMs) override;
   void OpenPage(const std::string& url) override;
 
   std::vector<RecordedEvent> Events();

@@ -10,9 +10,9 @@
 
 #include "MainWindowFakes.h"
 #include "common/base/LauncherConfig.h"
+#include "common/notifications/Notifications.h"
 #include "launcher/ui/LauncherController.h"
 #include "launcher/ui/LauncherIds.h"
-#include "common/notifications/Notifications.h"
 #include "platform/codepage.h"
 #include "platform/path.h"
 #include "platform/registry.h"

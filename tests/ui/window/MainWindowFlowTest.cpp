@@ -74,7 +74,7 @@ TEST_F(MainWindowFlow, WithoutAGameTheInstallFromPackagesStartsAndTheRepairFlagI
   ClearRecords();
   Send(NM_LAUNCHER_SELF_PATCH_NONEED);
   EXPECT_EQ(m_backend.Events(), (std::vector<RecordedEvent>{{"LE_UpdateSelfNoNeed", u"", D::Wait},
-                                                          {"LE_InstallWithMode", u"compression", D::Wait}}));
+                                                            {"LE_InstallWithMode", u"compression", D::Wait}}));
   EXPECT_EQ(m_backend.Calls(), (std::vector<std::string>{"StartGameInstall http://install.test/GH"}));
   EXPECT_EQ(m_controller.Operation(), OP_GAME_INSTALL);
   EXPECT_TRUE(m_view.Boxes().empty());
@@ -239,7 +239,8 @@ TEST_F(MainWindowFlow, RepairNotificationsReportByOperation) {
   } variants[] = {
       {false, "LE_StartRepire", "LE_GameRepaireFail", "LE_GameRepaireNoneed", "LE_GameRepaireSuccess",
        u"正在修复游戏版本......."},
-      {true, "LE_StartRPInstall", "LE_RPInstallFail", "LE_RPInstallNoneed", "LE_RPInstallSuccess", u"下载器启动中......."},
+      {true, "LE_StartRPInstall", "LE_RPInstallFail", "LE_RPInstallNoneed", "LE_RPInstallSuccess",
+       u"下载器启动中......."},
   };
   for (const Variant& v : variants) {
     SCOPED_TRACE(v.start);

@@ -21,11 +21,11 @@
 #include "common/controls/CxSkinButton.h"
 #include "common/controls/QMMsgBox.h"
 #include "common/controls/UiFont.h"
+#include "common/notifications/Notifications.h"
 #include "launcher/ui/CQMLauncherDlg.h"
 #include "launcher/ui/LauncherIds.h"
-#include "common/notifications/Notifications.h"
-#include "platform/registry.h"
 #include "launcher/ui/VcRuntimeCheck.h"
+#include "platform/registry.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -44,15 +44,15 @@ class MainWindowWidget : public ::testing::Test {
   // Answers every box with the given answers in turn (then cancel), recording what was asked.
   void AnswerBoxes(std::vector<int> answers) {
     m_answers = std::move(answers);
-    m_window->SetBoxFunction([this](QWidget* parent, const std::u16string& title, const std::u16string& text,
-                                   int layout) {
-      EXPECT_EQ(parent, m_window.get());
-      m_boxes.push_back({title, text, layout});
-      if (m_answers.empty()) return kBoxCancel;
-      int answer = m_answers.front();
-      m_answers.erase(m_answers.begin());
-      return answer;
-    });
+    m_window->SetBoxFunction(
+        [this](QWidget* parent, const std::u16string& title, const std::u16string& text, int layout) {
+          EXPECT_EQ(parent, m_window.get());
+          m_boxes.push_back({title, text, layout});
+          if (m_answers.empty()) return kBoxCancel;
+          int answer = m_answers.front();
+          m_answers.erase(m_answers.begin());
+          return answer;
+        });
   }
   // Sends from a thread of its own, as a procedure's worker does, while the UI keeps running.
   void SendFromWorker(uint32_t message, platform::WParam wParam = 0, platform::LParam lParam = 0) {
@@ -96,10 +96,9 @@ TEST_F(MainWindowWidget, LookAndLayout) {
   EXPECT_GT(white, 0) << "the artwork has no transparent parts";
 
   const std::pair<int, QRect> labels[] = {
-      {1011, {33, 633, 70, 20}},  {1012, {110, 633, 170, 20}}, {1013, {430, 633, 70, 20}},
-      {1014, {500, 633, 70, 20}}, {1015, {33, 660, 90, 20}},   {1016, {110, 660, 170, 20}},
-      {1017, {430, 660, 70, 20}}, {1018, {500, 660, 70, 20}},  {1021, {33, 580, 180, 20}},
-      {1019, {430, 580, 70, 20}}, {1020, {500, 580, 150, 20}},
+      {1011, {33, 633, 70, 20}},  {1012, {110, 633, 170, 20}}, {1013, {430, 633, 70, 20}},  {1014, {500, 633, 70, 20}},
+      {1015, {33, 660, 90, 20}},  {1016, {110, 660, 170, 20}}, {1017, {430, 660, 70, 20}},  {1018, {500, 660, 70, 20}},
+      {1021, {33, 580, 180, 20}}, {1019, {430, 580, 70, 20}},  {1020, {500, 580, 150, 20}},
   };
   for (const auto& [id, rect] : labels) {
     QLabel* label = m_window->Label(id);
@@ -117,8 +116,8 @@ TEST_F(MainWindowWidget, LookAndLayout) {
   EXPECT_TRUE(bar->HasBitmap());
 
   const std::pair<int, QPoint> buttons[] = {
-      {IDC_START_BUTTON, {985, 574}}, {IDC_CLOSE_BUTTON, {1210, 0}},   {IDC_SIDE_REPAIR, {1216, 70}},
-      {IDC_SIDE_STORE, {1216, 120}},  {IDC_SIDE_MESSENGER, {1216, 170}}, {IDC_SIDE_COMMUNITY, {1216, 220}},
+      {IDC_START_BUTTON, {985, 574}},      {IDC_CLOSE_BUTTON, {1210, 0}},     {IDC_SIDE_REPAIR, {1216, 70}},
+      {IDC_SIDE_STORE, {1216, 120}},       {IDC_SIDE_MESSENGER, {1216, 170}}, {IDC_SIDE_COMMUNITY, {1216, 220}},
       {IDC_SIDE_CLEAR_CACHE, {1216, 270}}, {IDC_QR_PICTURE, {990, 165}},
   };
   for (const auto& [id, position] : buttons) {
@@ -136,8 +135,8 @@ TEST_F(MainWindowWidget, LookAndLayout) {
 TEST_F(MainWindowWidget, InitialisationBindsTheProceduresToTheWindowAndStartsTheSelfPatch) {
   m_window->InitDialog();
   ASSERT_NE(m_window->WindowHandle(), 0u);
-  EXPECT_EQ(m_backend.Calls(), (std::vector<std::string>{"InitProcedures " + std::to_string(m_window->WindowHandle()),
-                                                       "StartSelfPatch"}));
+  EXPECT_EQ(m_backend.Calls(),
+            (std::vector<std::string>{"InitProcedures " + std::to_string(m_window->WindowHandle()), "StartSelfPatch"}));
 }
 
 TEST_F(MainWindowWidget, NotificationsFromAWorkerUpdateTheWindow) {
@@ -289,7 +288,8 @@ TEST_F(MainWindowWidget, TheTimerShowsTheRemainingTimeOnItsOwn) {
   SendFromWorker(NM_DOWNLOAD_SPEED, 1048576, reinterpret_cast<platform::LParam>(speed.c_str()));
   SendFromWorker(NM_DOWNLOAD_PROGRESS, 536870912, 1073741824);
   SendFromWorker(NM_GAME_INSTALL_DOWNLOAD_BEGIN);
-  EXPECT_TRUE(uitest::SpinUntil([&] { return Text(IDC_COUNTER) == "00:08:32"; }, 3000)) << Text(IDC_COUNTER).toStdString();
+  EXPECT_TRUE(uitest::SpinUntil([&] { return Text(IDC_COUNTER) == "00:08:32"; }, 3000))
+      << Text(IDC_COUNTER).toStdString();
   EXPECT_EQ(Text(IDC_PROGRESS_TEXT), "50.00%(512.0MB/1.0GB)");
 }
 
