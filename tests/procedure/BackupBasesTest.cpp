@@ -120,7 +120,7 @@ TEST_P(BackupBases, PatchTakesEveryFileFromTheFirstBaseThatHasIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fallback, BackupBases, ::testing::ValuesIn(kBackupCases),
-                         [](const ::testing::TestParamInfo<BackupCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<BackupCase>& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace qmtest

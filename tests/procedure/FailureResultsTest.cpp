@@ -151,7 +151,7 @@ TEST_P(PatchFailure, EndsWithItsResultAndLeavesTheClientAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, PatchFailure, ::testing::ValuesIn(kPatchCases),
-                         [](const ::testing::TestParamInfo<PatchCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<PatchCase>& row) { return row.param.name; });
 
 // ---- Install: version 1.0 with one package on the first base. ----
 
@@ -227,7 +227,7 @@ TEST_P(InstallFailure, EndsWithItsResultAndInstallsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, InstallFailure, ::testing::ValuesIn(kInstallCases),
-                         [](const ::testing::TestParamInfo<InstallCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<InstallCase>& row) { return row.param.name; });
 
 // ---- A package no base delivers right: three rounds over the three bases, then the run ends. ----
 
@@ -297,7 +297,7 @@ TEST_P(PackageFailure, EndsAfterThreeRoundsOverEveryBase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, PackageFailure, ::testing::ValuesIn(kPackageCases),
-                         [](const ::testing::TestParamInfo<PackageCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<PackageCase>& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace qmtest
