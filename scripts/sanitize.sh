@@ -11,7 +11,10 @@
 #   -- ...   passed on to ctest (for example -R procedure_ to run some tests only)
 #
 # A finding fails the run, also one in a program a test starts whose exit status the test does
-# not see: every report is written below build-*/sanitizer-reports/ and printed at the end.
+# not see: the address, leak and thread sanitizers write every report below
+# build-*/sanitizer-reports/, printed at the end. Undefined behaviour stops the program at once
+# (exit status 1) with the report on its standard error: GCC's runtime that combines it with the
+# address sanitizer writes it nowhere else.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -24,7 +27,7 @@ while (($#)); do
     --tsan) variants=(tsan) ;;
     --both) variants=(asan tsan) ;;
     --) shift; ctest_args=("$@"); break ;;
-    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "sanitize.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -50,7 +53,7 @@ run_variant() {
   mkdir -p "$reports"
   export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:log_path=$reports/asan"
   export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
-  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$suppressions/ubsan.supp:log_path=$reports/ubsan"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$suppressions/ubsan.supp"
   export TSAN_OPTIONS="second_deadlock_stack=1:suppressions=$suppressions/tsan.supp:print_suppressions=0:log_path=$reports/tsan"
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE="$sanitizers" \
     -DQM_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null

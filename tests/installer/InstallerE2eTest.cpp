@@ -74,6 +74,13 @@ class InstallerE2e : public ::testing::Test {
     ASSERT_FALSE(window.empty());
   }
 
+  // The window that has the keyboard focus, "" when none.
+  std::string FocusedWindow() const {
+    std::string id;
+    if (!display.XdoTool("getwindowfocus", &id)) return std::string();
+    return id.substr(0, id.find('\n'));
+  }
+
   // Ticks the agreement box, presses install and waits for the installer to end.
   void TickAndInstall() {
     ASSERT_TRUE(display.Click(window, 495 + 8, 560 + 8));
@@ -154,7 +161,11 @@ TEST_F(InstallerE2e, AFolderChosenInTheBrowserGetsGearhollowBelowIt) {
   fs::create_directories(games);
   StartInstaller("QMDownloader.exe");
   ASSERT_TRUE(display.Click(window, 744 + 38, 650 + 13));
-  ASSERT_FALSE(display.WaitForWindow("^选择一个游戏根目录$", 10000).empty());
+  const std::string browser = display.WaitForWindow("^选择一个游戏根目录$", 10000);
+  ASSERT_FALSE(browser.empty());
+  // Keys go to the window that has the focus: a slow program (a sanitizer build) gets it only
+  // some time after its window appeared.
+  ASSERT_TRUE(WaitFor([&] { return FocusedWindow() == browser; }, 10000));
   // The browser's folder field has the focus.
   ASSERT_TRUE(display.XdoTool("type --delay 5 '" + games.string() + "'"));
   ASSERT_TRUE(display.XdoTool("key Return"));
