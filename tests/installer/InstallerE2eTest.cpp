@@ -160,6 +160,9 @@ TEST_F(InstallerE2e, AFolderChosenInTheBrowserGetsGearhollowBelowIt) {
   const fs::path games = scratch / "my games";
   fs::create_directories(games);
   StartInstaller("QMDownloader.exe");
+  // The agreement is ticked first: a click that arrives while the browser is still closing can be
+  // lost, and only the install click is safe to repeat (the installing view has no button there).
+  ASSERT_TRUE(display.Click(window, 495 + 8, 560 + 8));
   ASSERT_TRUE(display.Click(window, 744 + 38, 650 + 13));
   const std::string browser = display.WaitForWindow("^选择一个游戏根目录$", 10000);
   ASSERT_FALSE(browser.empty());
@@ -170,7 +173,14 @@ TEST_F(InstallerE2e, AFolderChosenInTheBrowserGetsGearhollowBelowIt) {
   ASSERT_TRUE(display.XdoTool("type --delay 5 '" + games.string() + "'"));
   ASSERT_TRUE(display.XdoTool("key Return"));
   ASSERT_TRUE(WaitFor([&] { return display.WaitForWindow("^选择一个游戏根目录$", 0).empty(); }, 5000));
-  TickAndInstall();
+  int exitCode = -1;
+  bool ended = false;
+  for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
+    ASSERT_TRUE(display.Click(window, 537 + 100, 461 + 30));
+    ended = platform::WaitProcess(pid, 4000, &exitCode);
+  }
+  ASSERT_TRUE(ended) << "the installer did not end";
+  EXPECT_EQ(exitCode, 0);
   ExpectInstalledAt(games / "Gearhollow");
   EXPECT_FALSE(fs::exists(home / "Gearhollow"));
   EXPECT_NE(ReportedBodies(2).find("QM_DOWNLOAD_INSTALL_SUCCESS"), std::string::npos);
