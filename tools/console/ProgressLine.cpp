@@ -22,7 +22,10 @@ constexpr double kEstimateAfterFraction = 0.01;
 }  // namespace
 
 ProgressLine::ProgressLine(FILE* out, bool live, int columns, Clock clock)
-    : m_out(out), m_live(live), m_columns(std::max(columns, 20)), m_clock(clock ? std::move(clock) : SteadyMilliseconds) {}
+    : m_out(out),
+      m_live(live),
+      m_columns(std::max(columns, 20)),
+      m_clock(clock ? std::move(clock) : SteadyMilliseconds) {}
 
 std::string ProgressLine::Mebibytes(int64_t bytes) {
   char text[32];

@@ -12,8 +12,8 @@
 namespace console {
 
 struct ProgressState {
-  double fraction = 0;    // of the whole job, 0 to 1
-  int64_t doneBytes = 0;  // bytes of the job's transfer or work done so far
+  double fraction = 0;     // of the whole job, 0 to 1
+  int64_t doneBytes = 0;   // bytes of the job's transfer or work done so far
   int64_t totalBytes = 0;  // 0: no byte figures are shown
   std::string stage;       // "downloading", "installing"
   std::string position;    // "package 3/5"; may be empty

@@ -152,8 +152,8 @@ struct Arguments {
   PublishOptions options;
 };
 
-bool ParseCommon(const char* name, const char* usage, const std::vector<std::string>& args, bool forGame,
-                 Arguments* a, int* exitCode) {
+bool ParseCommon(const char* name, const char* usage, const std::vector<std::string>& args, bool forGame, Arguments* a,
+                 int* exitCode) {
   std::string error;
   std::vector<OptionSpec> specs = forGame ? PublishOptionSpecs() : std::vector<OptionSpec>();
   specs.push_back({{"--version"}, true});
@@ -278,7 +278,15 @@ int RunRelease(const std::vector<std::string>& args) {
   const std::string previous = state.gameVersion;
   std::string error;
 
-  if (previous == version) return Fail(kReleaseName, "version " + version + " is already the newest release in " + a.root);
+  if (previous == version) {
+    // The same command run again after it got through (or was stopped at its very end).
+    if (fs::is_directory(state.GameDir(version)) && SameFiles(a.source, state.GameDir(version))) {
+      std::printf("release %s is published already with these files; nothing to do\n", version.c_str());
+      return kExitOk;
+    }
+    return Fail(kReleaseName, "version " + version + " is already the newest release in " + a.root +
+                                  ", with other files; publish under a new version");
+  }
   // A publish stopped after the history but before the version files: only they are missing.
   if (state.historyNow == version && fs::is_directory(state.GameDir(version)) &&
       fs::is_directory(state.InstallPageDir(version))) {
@@ -287,6 +295,8 @@ int RunRelease(const std::vector<std::string>& args) {
       return kExitOk;
     }
     if (!WriteVersionFiles(a.root, version, &error)) return Fail(kReleaseName, error);
+    std::error_code ec;
+    fs::remove_all(a.root + "/" + kStagingFolder, ec);
     std::printf("release %s: completed an interrupted publish (the version files were missing)\n", version.c_str());
     return kExitOk;
   }
@@ -317,7 +327,8 @@ int RunRelease(const std::vector<std::string>& args) {
                 summary.files, static_cast<double>(summary.bytes) / 1048576.0);
     std::printf("  %s/  the files and their GameInfo.ini\n", state.GameDir(version).c_str());
     std::printf("  %s/  the install page\n", state.InstallPageDir(version).c_str());
-    if (withStep) std::printf("  %s/  the patch step from %s\n", state.StepDir(previous, version).c_str(), previous.c_str());
+    if (withStep)
+      std::printf("  %s/  the patch step from %s\n", state.StepDir(previous, version).c_str(), previous.c_str());
     std::printf("  %s  the patch history, VersionNow=%s\n", state.HistoryPath().c_str(), version.c_str());
     std::printf("  %s/GameVersion/version, %s/InstallVersion/version  %s\n", a.root.c_str(), a.root.c_str(),
                 version.c_str());
@@ -339,8 +350,8 @@ int RunRelease(const std::vector<std::string>& args) {
   if (withStep) {
     WarnWhenDeltaToolMissing(kReleaseName);
     PatchStepSummary summary;
-    if (!BuildPatchStep(SystemPathOf(previousDir), SystemPathOf(stagedGame), previous, version, SystemPathOf(stagedStep),
-                        a.options, &summary, &error)) {
+    if (!BuildPatchStep(SystemPathOf(previousDir), SystemPathOf(stagedGame), previous, version,
+                        SystemPathOf(stagedStep), a.options, &summary, &error)) {
       return Fail(kReleaseName, platform::Cp936ToUtf8(error));
     }
     history.push_back({previous, version});
@@ -356,10 +367,10 @@ int RunRelease(const std::vector<std::string>& args) {
     return Fail(kReleaseName, error);
   }
   std::error_code ec;
+  fs::remove_all(staging, ec);  // before the release becomes known, so that none is left behind it
   fs::create_directories(a.root + "/AutoPatch", ec);
   if (!WriteNewFile(state.HistoryPath(), HistoryText(history, version), &error)) return Fail(kReleaseName, error);
   if (!WriteVersionFiles(a.root, version, &error)) return Fail(kReleaseName, error);
-  fs::remove_all(staging, ec);
   std::printf("release %s: install page of %d packages\n", version.c_str(), packages);
   return kExitOk;
 }
@@ -383,11 +394,11 @@ int RunLauncherRelease(const std::vector<std::string>& args) {
   if (fs::exists(target, ec)) fs::remove_all(target, ec);  // left by a stopped publish: no version file names it
   if (!FreshStaging(a.root, &staging, &error)) return Fail(kLauncherName, error);
   const std::string staged = staging + "/Launcher_" + a.version;
-  if (!PublishListedFolder(a.source, staged, a.version, &error) || !MoveIntoPlace(staged, target, &error) ||
-      !WriteNewFile(a.root + "/LauncherVersion/version", a.version + "\r\n", &error)) {
+  if (!PublishListedFolder(a.source, staged, a.version, &error) || !MoveIntoPlace(staged, target, &error)) {
     return Fail(kLauncherName, error);
   }
   fs::remove_all(staging, ec);
+  if (!WriteNewFile(a.root + "/LauncherVersion/version", a.version + "\r\n", &error)) return Fail(kLauncherName, error);
   std::printf("launcher release %s\n", a.version.c_str());
   return kExitOk;
 }

@@ -50,8 +50,9 @@ void CheckFile(const std::string& osPath, int64_t size, const std::string& md5, 
 void CheckVersionFiles(const ServerRootState& s, std::vector<std::string>* problems) {
   std::error_code ec;
   if (s.gameVersion.empty() && s.installVersion.empty() && s.launcherVersion.empty()) {
-    problems->push_back(s.root + ": no version file (GameVersion, InstallVersion or LauncherVersion); nothing is "
-                                 "published here");
+    problems->push_back(s.root +
+                        ": no version file (GameVersion, InstallVersion or LauncherVersion); nothing is "
+                        "published here");
   }
   if (!s.gameVersion.empty() && !fs::is_directory(s.GameDir(s.gameVersion), ec)) {
     problems->push_back("GameVersion/version names " + s.gameVersion + ", but " + s.GameDir(s.gameVersion) +
@@ -61,8 +62,7 @@ void CheckVersionFiles(const ServerRootState& s, std::vector<std::string>* probl
     problems->push_back("InstallVersion/version names " + s.installVersion + ", but " +
                         s.InstallPageDir(s.installVersion) + " is missing");
   }
-  if (!s.launcherVersion.empty() &&
-      !fs::is_directory(s.root + "/LauncherVersion/Launcher_" + s.launcherVersion, ec)) {
+  if (!s.launcherVersion.empty() && !fs::is_directory(s.root + "/LauncherVersion/Launcher_" + s.launcherVersion, ec)) {
     problems->push_back("LauncherVersion/version names " + s.launcherVersion + ", but its folder is missing");
   }
   if (!s.gameVersion.empty() && s.historyNow != s.gameVersion) {
@@ -88,7 +88,8 @@ void CheckChainShape(const ServerRootState& s, std::vector<std::string>* problem
   reachable.insert(s.gameVersion);
   for (const std::string& release : s.gameReleases) {
     if (!reachable.count(release)) {
-      problems->push_back("the release " + release + " is on the server, but no patch step or version file names "
+      problems->push_back("the release " + release +
+                          " is on the server, but no patch step or version file names "
                           "it (unreachable)");
     }
   }
@@ -202,10 +203,8 @@ void CheckPatchSteps(const ServerRootState& s, std::vector<std::string>* problem
 
 std::vector<RootCheck> StandardRootChecks() {
   return {
-      {"version files", true, CheckVersionFiles},
-      {"patch chain", true, CheckChainShape},
-      {"file lists", false, CheckFileLists},
-      {"install pages", false, CheckInstallPages},
+      {"version files", true, CheckVersionFiles},      {"patch chain", true, CheckChainShape},
+      {"file lists", false, CheckFileLists},           {"install pages", false, CheckInstallPages},
       {"patch steps applied", false, CheckPatchSteps},
   };
 }

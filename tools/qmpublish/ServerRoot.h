@@ -16,11 +16,11 @@ struct PatchHistoryStep {
 constexpr char kStagingFolder[] = ".qmpublish-staging";
 
 struct ServerRootState {
-  std::string root;              // as given (UTF-8)
-  std::string gameVersion;       // GameVersion/version ("" when absent)
-  std::string installVersion;    // InstallVersion/version
-  std::string launcherVersion;   // LauncherVersion/version
-  std::string historyNow;        // VersionNow of AutoPatch/AutoPatch.ini
+  std::string root;             // as given (UTF-8)
+  std::string gameVersion;      // GameVersion/version ("" when absent)
+  std::string installVersion;   // InstallVersion/version
+  std::string launcherVersion;  // LauncherVersion/version
+  std::string historyNow;       // VersionNow of AutoPatch/AutoPatch.ini
   std::vector<PatchHistoryStep> history;
   std::vector<std::string> gameReleases;      // the versions of the GameVersion/Game_* folders
   std::vector<std::string> installPages;      // InstallVersion/InstallPage_*

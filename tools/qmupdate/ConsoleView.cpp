@@ -87,8 +87,8 @@ void ConsoleView::NoteVersions(uint32_t message) {
     case NM_GAME_PATCH_UPDATING: {
       // The versions travel with each step; the whole way is in the history and the run log.
       m_installed = m_facts.LocalVersion();
-      m_target = platform::Cp936ToUtf8(platform::GetProfileString("PatchHistory", "VersionNow", "",
-                                                                  "temp_patch\\AutoPatch.ini", 260));
+      m_target = platform::Cp936ToUtf8(
+          platform::GetProfileString("PatchHistory", "VersionNow", "", "temp_patch\\AutoPatch.ini", 260));
       const int steps = CountPatchSteps();
       m_model.SetStepCount(steps);
       Say("updating the client from " + m_installed + " to " + m_target +
@@ -117,8 +117,7 @@ void ConsoleView::OnNotification(uint32_t message, platform::WParam w, platform:
     NoteVersions(message);
   }
   if (m_options.verbose && m_options.json) {
-    std::fprintf(m_out, "%s\n",
-                 console::JsonLine("notification").Add("id", static_cast<int>(message)).Text().c_str());
+    std::fprintf(m_out, "%s\n", console::JsonLine("notification").Add("id", static_cast<int>(message)).Text().c_str());
   }
   if (moved && m_model.Known()) ShowProgress();
 }
@@ -177,8 +176,7 @@ void ConsoleView::Interrupt() {
 }
 
 void ConsoleView::EndInterrupted() {
-  const std::string words =
-      "interrupted; run the same command again to continue (" + m_model.KeptText() + ")";
+  const std::string words = "interrupted; run the same command again to continue (" + m_model.KeptText() + ")";
   if (m_options.json) {
     std::fprintf(m_out, "%s\n",
                  console::JsonLine("result")

@@ -156,10 +156,10 @@ console::ProgressState ProgressModel::State() const {
       } else {
         state.stage = "unpacking";
         state.totalBytes = state.doneBytes = 0;
-        state.fraction = kInstallDownloadShare +
-                         (1 - kInstallDownloadShare) * (m_enginePhase == EnginePhase::kCleanup
-                                                            ? 1
-                                                            : Ratio(std::max(m_engineIndex - 1, 0), m_engineTotal));
+        state.fraction =
+            kInstallDownloadShare +
+            (1 - kInstallDownloadShare) *
+                (m_enginePhase == EnginePhase::kCleanup ? 1 : Ratio(std::max(m_engineIndex - 1, 0), m_engineTotal));
         if (m_engineTotal > 0) state.position = "package " + OfText(std::max(m_engineIndex, 1), m_engineTotal);
       }
       break;
@@ -199,7 +199,7 @@ console::ProgressState ProgressModel::State() const {
 bool ProgressModel::Known() const {
   switch (m_command) {
     case Command::kInstall:
-      return m_totalBytes > 0 || m_enginePhase != EnginePhase::kNone;
+      return m_packageCount > 0 || m_enginePhase != EnginePhase::kNone;
     case Command::kPatch:
       return m_stepsStarted > 0;
     case Command::kSelfPatch:

@@ -86,8 +86,8 @@ std::string RunLogFacts::DescribeFailure(const std::string& url, int status, con
     return "cannot reach " + HostPortOf(url) + " (" + unreachableReason + ")";
   }
   std::string name = StatusName(status);
-  std::string text = "the server answered HTTP " + std::to_string(status) + (name.empty() ? "" : " " + name) +
-                     " for " + url;
+  std::string text =
+      "the server answered HTTP " + std::to_string(status) + (name.empty() ? "" : " " + name) + " for " + url;
   if (status == 404) {
     text += IsVersionFile(url) ? ": is --base right?" : ": the release on the server is incomplete";
   } else if (status == 401 || status == 403) {

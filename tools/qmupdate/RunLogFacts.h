@@ -11,9 +11,9 @@
 namespace qmupdate {
 
 struct DownloadFailure {
-  std::string url;   // as requested, without the cache-busting query
-  std::string base;  // the server base the request was made below
-  int status = 0;    // HTTP status; 0: no answer
+  std::string url;     // as requested, without the cache-busting query
+  std::string base;    // the server base the request was made below
+  int status = 0;      // HTTP status; 0: no answer
   std::string reason;  // "cannot reach HOST:PORT (connection refused)", "HTTP 404 Not Found for URL: hint"
 };
 

@@ -137,19 +137,16 @@ int main(int argc, char** argv) {
   SetLaunchLogEcho([](const char* line) {
     if (qmupdate::ConsoleView* v = g_view.load()) v->OnRunLogLine(line);
   });
-  SetMessageBoxHandler([&view, yes](const std::u16string& text, const std::u16string& caption,
-                                    platform::WindowHandle, int) {
-    return view.OnQuestion(text, caption, yes) ? kBoxConfirm : 2;
-  });
+  SetMessageBoxHandler([&view, yes](const std::u16string& text, const std::u16string& caption, platform::WindowHandle,
+                                    int) { return view.OnQuestion(text, caption, yes) ? kBoxConfirm : 2; });
 
-  ConsoleEvents events(OperationOf(options.command),
-                       [](const char* name, const std::u16string& parameter, bool waits) {
-                         if (waits) {
-                           ReportEvent(platform::Utf8ToUtf16(name), parameter);
-                         } else {
-                           ReportEventAsync(platform::Utf8ToUtf16(name), parameter);
-                         }
-                       });
+  ConsoleEvents events(OperationOf(options.command), [](const char* name, const std::u16string& parameter, bool waits) {
+    if (waits) {
+      ReportEvent(platform::Utf8ToUtf16(name), parameter);
+    } else {
+      ReportEventAsync(platform::Utf8ToUtf16(name), parameter);
+    }
+  });
   ConsoleWindow window([&](uint32_t m, platform::WParam w, platform::LParam l) {
     view.OnNotification(m, w, l);
     events.OnNotification(m, w, l);
