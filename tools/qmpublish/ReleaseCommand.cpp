@@ -15,6 +15,7 @@
 #include "patch/checksum/RvChecksum.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "tools/console/ProgressLine.h"
 #include "tools/qmpublish/CommandLine.h"
 #include "tools/qmpublish/Commands.h"
 #include "tools/qmpublish/FolderWalk.h"
@@ -76,11 +77,17 @@ const char kLauncherUsage[] =
     "As with 'release', the files are put together in ROOT/.qmpublish-staging and moved into\n"
     "place at the end; ROOT must exist unless --init is given.\n";
 
-// Copies every file of from (but the top-level GameInfo.ini) into to, which must not exist yet.
+// Copies every file of from (but the top-level GameInfo.ini) into to, which must not exist yet,
+// with a progress line on stderr.
 bool CopyRelease(const std::string& from, const std::string& to, std::string* error) {
   std::vector<WalkedFile> files;
   if (!WalkFolder(from, &files, error)) return false;
+  int64_t total = 0, done = 0;
+  for (const WalkedFile& file : files) total += platform::FileSize(file.systemPath);
+  console::ProgressLine progress = StderrProgressLine();
+  int index = 0;
   for (const WalkedFile& file : files) {
+    ++index;
     if (file.relativePath == "GameInfo.ini") continue;
     std::string relative = platform::Cp936ToUtf8(file.relativePath);
     for (char& c : relative) {
@@ -90,10 +97,15 @@ bool CopyRelease(const std::string& from, const std::string& to, std::string* er
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     if (!platform::CopyFile(file.systemPath, SystemPathOf(target.string()), true)) {
+      progress.Clear();
       *error = "cannot copy " + platform::Cp936ToUtf8(file.systemPath) + " to " + target.string();
       return false;
     }
+    done += platform::FileSize(file.systemPath);
+    progress.Update({total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1, done, total, "copying",
+                     "file " + std::to_string(index) + "/" + std::to_string(files.size())});
   }
+  progress.Clear();
   return true;
 }
 

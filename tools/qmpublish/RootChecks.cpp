@@ -172,7 +172,11 @@ void CompareTrees(const std::string& got, const std::string& want, const std::st
 
 void CheckPatchSteps(const ServerRootState& s, std::vector<std::string>* problems) {
   std::error_code ec;
+  console::ProgressLine progress = StderrProgressLine();
+  size_t tried = 0;
   for (const PatchHistoryStep& step : s.history) {
+    progress.Update({static_cast<double>(tried) / static_cast<double>(s.history.size()), 0, 0, "applying",
+                     "step " + std::to_string(++tried) + "/" + std::to_string(s.history.size())});
     const std::string label = "the patch step " + step.from + " -> " + step.to;
     const std::string from = s.GameDir(step.from), to = s.GameDir(step.to), folder = s.StepDir(step.from, step.to);
     if (!fs::is_directory(folder, ec)) continue;  // said by the chain's shape
@@ -197,6 +201,7 @@ void CheckPatchSteps(const ServerRootState& s, std::vector<std::string>* problem
     }
     fs::remove_all(scratch, ec);
   }
+  progress.Clear();
 }
 
 }  // namespace

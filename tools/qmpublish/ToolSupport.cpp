@@ -7,6 +7,7 @@
 #include "platform/codepage.h"
 #include "platform/durable_file.h"
 #include "platform/files.h"
+#include "platform/terminal.h"
 #include "tools/qmpublish/Commands.h"
 
 namespace qmpublish {
@@ -26,6 +27,10 @@ void WarnWhenDeltaToolMissing(const std::string& command) {
   if (!RvPatcher_xdelta::FindTool().empty()) return;
   std::fprintf(stderr, "qmpublish %s: warning: %s; changed files ship whole\n", command.c_str(),
                RvPatcher_xdelta::MissingToolText().c_str());
+}
+
+console::ProgressLine StderrProgressLine() {
+  return console::ProgressLine(stderr, platform::IsTerminal(stderr), platform::TerminalColumns(stderr));
 }
 
 std::string SystemPathOf(const std::string& osPath) {
