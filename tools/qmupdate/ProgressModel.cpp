@@ -110,7 +110,6 @@ bool ProgressModel::OnNotification(uint32_t message, platform::WParam w, platfor
       m_fileIndex = 0;
       return true;
     case NM_REPAIR_FILE_STEP:
-      if (static_cast<int>(l) > m_fileCount) return false;  // the closing step names the count
       if (m_fileStep == 2 && w != 2) m_repairBytes += m_currentBytes;
       m_fileIndex = static_cast<int>(l);
       m_fileStep = static_cast<int>(w);
