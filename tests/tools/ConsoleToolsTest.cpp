@@ -219,6 +219,37 @@ TEST_F(ConsoleTools, InterruptedInstallSaysWhatIsKeptAndTheSameCommandFinishes) 
   EXPECT_EQ(DiffAgainst("1.0"), "");
 }
 
+// Ctrl-C while the engine changes the client lets that step end: the client is a whole release.
+TEST_F(ConsoleTools, InterruptedPatchEndsAfterTheStepBeingApplied) {
+  Publish("1.0");
+  Publish("1.1");
+  Release("1.2", Files("1.2", 2 << 20));
+  ASSERT_EQ(Run(ReleaseCommand("1.2")).status, 0);
+  PinInstallPage("1.0");
+  ASSERT_EQ(Update("install --base " + Base()).status, 0);
+  // The second step's package comes slowly, so the run is still in the chain when Ctrl-C is seen.
+  const std::string slow = "/GH/PCOB/AutoPatch/AutoPatch_1.1_1.2/patch_1.1_1.2_0.zip";
+  m_server.SetBehaviour(slow, qmtest::HttpPathBehaviour::Paced(128 << 10));
+  pid_t pid = Start(Tool("qmupdate") + " patch --yes --base " + Base(), m_launcher);
+  // The engine's working folder appears when it starts on the first step.
+  while (!fs::exists(m_launcher + "/TempUpdata")) {
+    ASSERT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "qmupdate ended before applying";
+    ::usleep(1000);
+  }
+  ::kill(pid, SIGINT);
+  Ran ran = Finish(pid);
+  EXPECT_EQ(ran.status, 130) << ran.out;
+  EXPECT_NE(ran.out.find("qmupdate patch: interrupted; run the same command again to continue (1 of 2 patch steps "
+                         "applied"),
+            std::string::npos)
+      << ran.out;
+  EXPECT_EQ(DiffAgainst("1.1"), "");
+  m_server.ClearBehaviour(slow);
+  Ran again = Update("patch --yes --base " + Base());
+  EXPECT_EQ(again.status, 0) << again.out;
+  EXPECT_EQ(DiffAgainst("1.2"), "");
+}
+
 TEST_F(ConsoleTools, PublisherRefusesWhatWouldHurtPlayersInWords) {
   Publish("1.0");
   Release("same", Files("1.0"));

@@ -109,7 +109,9 @@ void ConsoleView::OnNotification(uint32_t message, platform::WParam w, platform:
   if (message == NM_VERSION_NEW && m_target.empty()) m_target = TextAt(w);
   if (message == NM_VERSION_CURRENT && m_installed.empty()) m_installed = TextAt(w);
   const bool moved = m_model.OnNotification(message, w, l);
-  if (m_interruptPending && !m_model.Applying()) EndInterrupted();
+  // A deferred Ctrl-C ends the run once the client is consistent, unless nothing but the
+  // procedure's end is left: then its result is said as usual.
+  if (m_interruptPending && !m_model.Applying() && m_model.WorkLeft()) EndInterrupted();
   if (message == NM_GAME_INSTALL_PACKAGE_COUNT) {
     Say("installing game version " + m_target + ": " + std::to_string(static_cast<long>(l)) + " packages, " +
         Mib(static_cast<uint64_t>(m_model.State().totalBytes)));

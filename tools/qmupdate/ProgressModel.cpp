@@ -208,6 +208,19 @@ bool ProgressModel::Known() const {
   return false;
 }
 
+bool ProgressModel::WorkLeft() const {
+  switch (m_command) {
+    case Command::kInstall:
+      return m_enginePhase != EnginePhase::kCleanup;
+    case Command::kPatch:
+      return m_stepsApplied < std::max(m_stepCount, m_stepsStarted);
+    case Command::kSelfPatch:
+    case Command::kRepair:
+      return true;
+  }
+  return true;
+}
+
 std::string ProgressModel::KeptText() const {
   switch (m_command) {
     case Command::kInstall:

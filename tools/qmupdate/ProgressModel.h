@@ -28,6 +28,8 @@ class ProgressModel {
   // True while the patch engine installs or unpacks into the client: stopping there would
   // leave the client between two versions.
   bool Applying() const { return m_applying; }
+  // False once the last patch step or the install page is in place: the procedure only ends now.
+  bool WorkLeft() const;
   // What a run stopped now leaves for the next one, e.g. "2 of 5 packages kept".
   std::string KeptText() const;
   int StepsApplied() const { return m_stepsApplied; }

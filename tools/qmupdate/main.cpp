@@ -97,8 +97,12 @@ ConsoleOperation OperationOf(qmupdate::Command command) {
 int main(int argc, char** argv) {
   // First, before any thread starts: Ctrl-C then reaches the watcher thread only.
   platform::WatchInterrupts([](int) {
-    if (qmupdate::ConsoleView* view = g_view.load()) view->Interrupt();
-    std::_Exit(qmupdate::kStatusInterrupted);
+    // The view ends the process itself, at once or once the step being applied has ended.
+    if (qmupdate::ConsoleView* view = g_view.load()) {
+      view->Interrupt();
+    } else {
+      std::_Exit(qmupdate::kStatusInterrupted);
+    }
   });
   platform::RecordCommandLine(argc, argv);
   std::string commandName, base;
