@@ -394,7 +394,13 @@ int RunLauncherRelease(const std::vector<std::string>& args) {
   const ServerRootState state = ReadServerRoot(a.root);
   const std::string target = a.root + "/LauncherVersion/Launcher_" + a.version;
   if (state.launcherVersion == a.version) {
-    return Fail(kLauncherName, "launcher version " + a.version + " is already the newest launcher release");
+    if (fs::is_directory(target) && SameFiles(a.source, target)) {
+      std::printf("launcher release %s is published already with these files; nothing to do\n", a.version.c_str());
+      return kExitOk;
+    }
+    return Fail(kLauncherName, "launcher version " + a.version +
+                                   " is already the newest launcher release, with other files; publish under a new "
+                                   "version");
   }
   if (a.dryRun) {
     std::printf("would write %s/ and %s/LauncherVersion/version (%s)\n", target.c_str(), a.root.c_str(),
