@@ -194,6 +194,35 @@ TEST_F(ConsoleTools, InstallThenPatchAsTheReadmeSays) {
   // Into a file, the progress comes as plain lines: no carriage returns.
   EXPECT_EQ(ran.out.find('\r'), std::string::npos);
   EXPECT_NE(ran.out.find("100%"), std::string::npos) << ran.out;
+
+  // --json: one object per line, for every event, the result last.
+  Ran json = Update("repair --json --base " + Base());
+  EXPECT_EQ(json.status, 0) << json.out;
+  std::string line, last;
+  for (size_t at = 0, end; at < json.out.size(); at = end + 1) {
+    end = json.out.find('\n', at);
+    line = json.out.substr(at, end - at);
+    EXPECT_EQ(line.rfind("{\"event\":\"", 0), 0u) << line;
+    EXPECT_EQ(line.back(), '}') << line;
+    last = line;
+  }
+  EXPECT_NE(json.out.find("{\"event\":\"progress\",\"percent\":100"), std::string::npos) << json.out;
+  EXPECT_EQ(last.rfind("{\"event\":\"result\",\"command\":\"repair\",\"result\":14,\"status\":0,\"success\":true", 0),
+            0u)
+      << last;
+}
+
+TEST_F(ConsoleTools, EveryHelpExitsZero) {
+  for (const char* line :
+       {"qmupdate --help", "qmupdate -h", "qmpublish --help", "qmpublish release --help", "qmpublish launcher --help",
+        "qmpublish status --help", "qmpublish verify --help", "qmpublish patch --help", "qmpublish apply --help"}) {
+    const std::string command = line;
+    SCOPED_TRACE(command);
+    const size_t blank = command.find(' ');
+    Ran ran = Run(Tool(command.substr(0, blank)) + command.substr(blank));
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_NE(ran.out.find("sage: "), std::string::npos) << ran.out;
+  }
 }
 
 TEST_F(ConsoleTools, InterruptedInstallSaysWhatIsKeptAndTheSameCommandFinishes) {
