@@ -181,6 +181,47 @@ TEST_F(ConsoleTools, UpdaterSaysEveryFailureInWordsWithItsStatus) {
   EXPECT_NE(verbose.out.find("log: FILE="), std::string::npos) << verbose.out;
 }
 
+// Failures that need an installed client: one nothing patches, and a running game.
+TEST_F(ConsoleTools, UpdaterSaysWhatStandsInTheWayOfAPatch) {
+  Publish("1.0");
+  PinInstallPage("1.0");
+  ASSERT_EQ(Update("install --base " + Base()).status, 0);
+  Publish("1.1");
+  const std::string list = m_dir.path() + "/game/GameInfo.ini";
+  const std::string installed = qmtest::ReadFile(list);
+
+  // An installed version no patch step starts at.
+  qmtest::WriteFile(m_dir.path() + "/old/client/x", "x");
+  ASSERT_EQ(Run(Tool("qmpublish") + " filelist " + Quote(m_dir.path() + "/old") + " --version 0.9 --encipher -o " +
+                Quote(list))
+                .status,
+            0);
+  Ran ran = Update("patch --base " + Base());
+  EXPECT_EQ(ran.status, 5) << ran.out;
+  EXPECT_NE(ran.out.find("failed: no patch step starts at the installed version 0.9 (the newest is 1.1): run "
+                         "'qmupdate repair' (result 12)"),
+            std::string::npos)
+      << ran.out;
+
+  // A running game that the updater may not close (no --yes; nobody answers).
+  qmtest::WriteFile(list, installed);
+  fs::create_directories(m_dir.path() + "/running");
+  fs::copy_file("/bin/sleep", m_dir.path() + "/running/Gearhollow.exe");
+  pid_t game = Start("./Gearhollow.exe 60", m_dir.path() + "/running");
+  while (!fs::exists("/proc/" + std::to_string(game) + "/exe") ||
+         fs::read_symlink("/proc/" + std::to_string(game) + "/exe").filename() != "Gearhollow.exe") {
+    ::usleep(1000);
+  }
+  ran = Update("patch --base " + Base() + " </dev/null");
+  EXPECT_EQ(ran.status, 8) << ran.out;
+  EXPECT_NE(ran.out.find("failed: the game is running and was not closed: close it and run again (result 13)"),
+            std::string::npos)
+      << ran.out;
+  EXPECT_NE(ran.err.find("the game is running; close it to continue? [y/N]"), std::string::npos) << ran.err;
+  ::kill(game, SIGKILL);
+  ::waitpid(game, nullptr, 0);
+}
+
 TEST_F(ConsoleTools, InstallThenPatchAsTheReadmeSays) {
   Publish("1.0");
   Publish("1.1");

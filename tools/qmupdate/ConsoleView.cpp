@@ -13,6 +13,9 @@
 namespace qmupdate {
 namespace {
 
+// Where the game patch keeps the patch history it downloaded.
+constexpr char kPatchHistory[] = "temp_patch\\AutoPatch.ini";
+
 // The procedure manager refuses a download with less free space than this on the disk.
 constexpr uint64_t kManagerMinimumFreeMiB = 2048;
 
@@ -63,7 +66,7 @@ void ConsoleView::ShowProgress() {
 
 int ConsoleView::CountPatchSteps() const {
   // The procedure has just read the patch history it downloaded; follow the same chain.
-  const std::string history = "temp_patch\\AutoPatch.ini";
+  const std::string history = kPatchHistory;
   const int count = platform::GetProfileInt("PatchHistory", "PatchNum", 0, history);
   std::string at = platform::Utf8ToCp936(m_installed);
   const std::string now = platform::Utf8ToCp936(m_target);
@@ -87,8 +90,8 @@ void ConsoleView::NoteVersions(uint32_t message) {
     case NM_GAME_PATCH_UPDATING: {
       // The versions travel with each step; the whole way is in the history and the run log.
       m_installed = m_facts.LocalVersion();
-      m_target = platform::Cp936ToUtf8(
-          platform::GetProfileString("PatchHistory", "VersionNow", "", "temp_patch\\AutoPatch.ini", 260));
+      m_target =
+          platform::Cp936ToUtf8(platform::GetProfileString("PatchHistory", "VersionNow", "", kPatchHistory, 260));
       const int steps = CountPatchSteps();
       m_model.SetStepCount(steps);
       Say("updating the client from " + m_installed + " to " + m_target +
@@ -255,7 +258,10 @@ std::string ConsoleView::FailureWords(int result, const Outcome& outcome) const 
     return "no game is installed here (../GameInfo.ini is missing): run 'qmupdate install' first";
   }
   if (m_options.command == Command::kPatch && result == 12) {
-    return "no patch step starts at the installed version " + m_installed + " (the newest is " + m_target +
+    // No version travels with this result: the run log and the downloaded history have them.
+    const std::string newest =
+        platform::Cp936ToUtf8(platform::GetProfileString("PatchHistory", "VersionNow", "", kPatchHistory, 260));
+    return "no patch step starts at the installed version " + m_facts.LocalVersion() + " (the newest is " + newest +
            "): run 'qmupdate repair'";
   }
   switch (outcome.status) {
