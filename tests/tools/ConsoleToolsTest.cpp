@@ -157,9 +157,11 @@ TEST_F(ConsoleTools, UpdaterSaysEveryFailureInWordsWithItsStatus) {
            ": is --base right?"},
       {"patch --json --base " + Base(), 5, "{\"event\":\"result\",\"command\":\"patch\",\"result\":8,\"status\":5"},
   };
+  // The backup base is one nothing answers, whatever else runs on this machine.
+  const std::string backup = " --backup-base http://" + closed + "/GH/PCOB";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
-    Ran ran = Update(c.args);
+    Ran ran = Update(c.args + backup);
     EXPECT_EQ(ran.status, c.status) << ran.out << ran.err;
     EXPECT_NE((ran.out + ran.err).find(c.sentence), std::string::npos) << ran.out << ran.err;
     // The run log and the telemetry stay off the console without -v.
@@ -167,8 +169,8 @@ TEST_F(ConsoleTools, UpdaterSaysEveryFailureInWordsWithItsStatus) {
     EXPECT_EQ(ran.out.find("appkey="), std::string::npos) << ran.out;
   }
   // The switch to the backup base is said once, however many files fail there.
-  Ran wrong = Update("install --base " + m_server.Url("/wrong"));
-  const std::string note = "trying the backup base";
+  Ran wrong = Update("install --base " + m_server.Url("/wrong") + backup);
+  const std::string note = "trying the backup base http://" + closed + "/GH/PCOB";
   const size_t first = wrong.out.find(note);
   EXPECT_NE(first, std::string::npos) << wrong.out;
   EXPECT_EQ(wrong.out.find(note, first + 1), std::string::npos) << wrong.out;

@@ -137,7 +137,7 @@ TEST(ConsoleView, SaysTheFreeSpaceWhenTheDiskIsFull) {
   options.commandName = "install";
   qmupdate::ConsoleView view(out, options);
   view.OnDiskSpace("/srv/game/Launcher", 100ull << 20);
-  EXPECT_TRUE(view.OnQuestion(kDiskFullMessage, kPromptCaption, false));
+  EXPECT_TRUE(view.OnQuestion(kDiskFullMessage, false));
   EXPECT_EQ(view.Finish(8), qmupdate::kStatusDownload);
   std::rewind(out);
   char line[512] = {};

@@ -85,8 +85,12 @@ int ConsoleView::CountPatchSteps() const {
   return steps;
 }
 
-void ConsoleView::NoteVersions(uint32_t message) {
+void ConsoleView::SayWhatBegins(uint32_t message, platform::LParam lParam) {
   switch (message) {
+    case NM_GAME_INSTALL_PACKAGE_COUNT:
+      Say("installing game version " + m_target + ": " + std::to_string(static_cast<long>(lParam)) + " packages, " +
+          Mib(static_cast<uint64_t>(m_model.State().totalBytes)));
+      break;
     case NM_GAME_PATCH_UPDATING: {
       // The versions travel with each step; the whole way is in the history and the run log.
       m_installed = m_facts.LocalVersion();
@@ -115,12 +119,7 @@ void ConsoleView::OnNotification(uint32_t message, platform::WParam w, platform:
   // A deferred Ctrl-C ends the run once the client is consistent, unless nothing but the
   // procedure's end is left: then its result is said as usual.
   if (m_interruptPending && !m_model.Applying() && m_model.WorkLeft()) EndInterrupted();
-  if (message == NM_GAME_INSTALL_PACKAGE_COUNT) {
-    Say("installing game version " + m_target + ": " + std::to_string(static_cast<long>(l)) + " packages, " +
-        Mib(static_cast<uint64_t>(m_model.State().totalBytes)));
-  } else {
-    NoteVersions(message);
-  }
+  SayWhatBegins(message, l);
   if (m_options.verbose && m_options.json) {
     std::fprintf(m_out, "%s\n", console::JsonLine("notification").Add("id", static_cast<int>(message)).Text().c_str());
   }
@@ -142,7 +141,7 @@ void ConsoleView::OnRunLogLine(const char* line) {
   if (!note.empty()) Say(note);
 }
 
-bool ConsoleView::OnQuestion(const std::u16string& text, const std::u16string& caption, bool yes) {
+bool ConsoleView::OnQuestion(const std::u16string& text, bool yes) {
   std::unique_lock<std::mutex> lock(m_outputMutex);
   const std::string words = QuestionWords(text);
   if (text == kDiskFullMessage) {
@@ -160,7 +159,6 @@ bool ConsoleView::OnQuestion(const std::u16string& text, const std::u16string& c
   m_progress.Clear();
   std::fprintf(stderr, "%s [y/N] ", words.c_str());
   std::fflush(stderr);
-  (void)caption;
   lock.unlock();
   std::string answer;
   if (!std::getline(std::cin, answer)) return false;

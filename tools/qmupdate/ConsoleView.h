@@ -35,7 +35,7 @@ class ConsoleView {
   // One run log line, in the system code page.
   void OnRunLogLine(const char* line);
   // A question or message of the procedure; returns true to confirm. yes: confirm without asking.
-  bool OnQuestion(const std::u16string& text, const std::u16string& caption, bool yes);
+  bool OnQuestion(const std::u16string& text, bool yes);
   // The free space the procedure manager was told about for a download (for the words of a
   // refused download).
   void OnDiskSpace(const std::string& folder, uint64_t available);
@@ -51,7 +51,8 @@ class ConsoleView {
  private:
   void Say(const std::string& line);  // output lock held
   void ShowProgress();                // output lock held
-  void NoteVersions(uint32_t message);
+  // The line that says what the procedure is about to do, once it is known.
+  void SayWhatBegins(uint32_t message, platform::LParam lParam);
   void EndInterrupted();  // output lock held; does not return
   std::string SuccessWords(int result) const;
   std::string FailureWords(int result, const Outcome& outcome) const;

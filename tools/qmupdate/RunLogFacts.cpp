@@ -99,14 +99,6 @@ std::string RunLogFacts::DescribeFailure(const std::string& url, int status, con
 }
 
 std::string RunLogFacts::Observe(const std::string& line) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  if (line.find("ParseVersionNow  FileExist") != std::string::npos) m_installedListMissing = true;
-  if (line.find("DownFile Md5 Warning") != std::string::npos) m_md5Mismatch = true;
-  const char kLocalVersion[] = "GameVersion Mate LocalVersion = ";
-  if (StartsWith(line, kLocalVersion)) {
-    m_localVersion = line.substr(std::strlen(kLocalVersion));
-    while (!m_localVersion.empty() && m_localVersion.back() == ' ') m_localVersion.pop_back();
-  }
   if (StartsWith(line, kFailPrefix)) {
     const size_t arrow = line.find(kArrow);
     const size_t codeAt = line.rfind(" ResponseCode =");
@@ -115,10 +107,20 @@ std::string RunLogFacts::Observe(const std::string& line) {
     failure.url = ReadableUrl(line.substr(arrow + std::strlen(kArrow), codeAt - arrow - std::strlen(kArrow)));
     failure.base = BaseOf(failure.url);
     failure.status = std::atoi(line.c_str() + codeAt + std::strlen(" ResponseCode ="));
-    // The run log names no reason for a transfer without an answer: ask once more.
+    // The run log names no reason for a transfer without an answer: ask once more (outside the
+    // lock, which other threads' lines need meanwhile).
     failure.reason = DescribeFailure(failure.url, failure.status, failure.status == 0 ? ProbeUrl(failure.url) : "");
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_failures.push_back(failure);
     return std::string();
+  }
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (line.find("ParseVersionNow  FileExist") != std::string::npos) m_installedListMissing = true;
+  if (line.find("DownFile Md5 Warning") != std::string::npos) m_md5Mismatch = true;
+  const char kLocalVersion[] = "GameVersion Mate LocalVersion = ";
+  if (StartsWith(line, kLocalVersion)) {
+    m_localVersion = line.substr(std::strlen(kLocalVersion));
+    while (!m_localVersion.empty() && m_localVersion.back() == ' ') m_localVersion.pop_back();
   }
   if (!StartsWith(line, kStartPrefix)) return std::string();
   const size_t arrow = line.find(kArrow);

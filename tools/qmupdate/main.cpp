@@ -7,7 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "Procedure/ProcedureGameInstall.h"
+#include "Procedure/ProcedureGamePatch.h"
+#include "Procedure/ProcedureGameRepair.h"
 #include "Procedure/ProcedureManager.h"
+#include "Procedure/ProcedureSelfPatch.h"
 #include "Procedure/ProcedureTexts.h"
 #include "common/base/LaunchLog.h"
 #include "common/base/LauncherConfig.h"
@@ -29,7 +33,8 @@
 namespace {
 
 const char kUsageHead[] =
-    "usage: qmupdate selfpatch|install|patch|repair [--base URL] [--yes] [-v] [--json] [--result-code]\n"
+    "usage: qmupdate selfpatch|install|patch|repair [--base URL] [--backup-base URL] [--yes] [-v] [--json]\n"
+    "                [--result-code]\n"
     "\n"
     "Runs one update procedure of the launcher in the current directory (the launcher folder;\n"
     "the game root is its parent), shows its progress and says the outcome in words.\n"
@@ -38,6 +43,7 @@ const char kUsageHead[] =
     "  patch          bring the installed client to the newest version along the patch steps\n"
     "  repair         make the game root equal to the published game file list\n"
     "  --base URL     first server base (default: launcher.ini, then the built-in update server)\n"
+    "  --backup-base URL  the base tried when the first fails (default: the built-in backup server)\n"
     "  --yes          answer every question with yes (otherwise questions are asked here)\n"
     "  -v, --verbose  show the run log lines (Launch.log) as well\n"
     "  --json         print one JSON object per event instead of lines (for tools and CI)\n"
@@ -92,6 +98,28 @@ ConsoleOperation OperationOf(qmupdate::Command command) {
   return ConsoleOperation::kSelfPatch;
 }
 
+// The second and third base of the procedure (Init set both to the built-in backup server).
+void SetBackupBase(ProcedureManager* manager, qmupdate::Command command, const std::string& base) {
+  auto set = [&base](auto* procedure) {
+    procedure->SetBackupUrl(base);
+    procedure->SetBackupUrl2(base);
+  };
+  switch (command) {
+    case qmupdate::Command::kSelfPatch:
+      set(static_cast<ProcedureSelfPatch*>(manager->GetProcedure(PROCEDURE_ID_SELF_PATCH)));
+      break;
+    case qmupdate::Command::kInstall:
+      set(static_cast<ProcedureGameInstall*>(manager->GetProcedure(PROCEDURE_ID_GAME_INSTALL)));
+      break;
+    case qmupdate::Command::kPatch:
+      set(static_cast<ProcedureGamePatch*>(manager->GetProcedure(PROCEDURE_ID_GAME_PATCH)));
+      break;
+    case qmupdate::Command::kRepair:
+      set(static_cast<ProcedureGameRepair*>(manager->GetProcedure(PROCEDURE_ID_GAME_REPAIR)));
+      break;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,7 +133,7 @@ int main(int argc, char** argv) {
     }
   });
   platform::RecordCommandLine(argc, argv);
-  std::string commandName, base;
+  std::string commandName, base, backupBase;
   bool yes = false, resultCode = false;
   qmupdate::ViewOptions options;
   for (int i = 1; i < argc; ++i) {
@@ -124,6 +152,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--base") {
       if (i + 1 >= argc) return UsageError("--base needs a URL");
       base = platform::Utf8ToCp936(argv[++i]);
+    } else if (arg == "--backup-base") {
+      if (i + 1 >= argc) return UsageError("--backup-base needs a URL");
+      backupBase = platform::Utf8ToCp936(argv[++i]);
     } else if (commandName.empty() && arg[0] != '-') {
       commandName = arg;
     } else {
@@ -141,8 +172,9 @@ int main(int argc, char** argv) {
   SetLaunchLogEcho([](const char* line) {
     if (qmupdate::ConsoleView* v = g_view.load()) v->OnRunLogLine(line);
   });
-  SetMessageBoxHandler([&view, yes](const std::u16string& text, const std::u16string& caption, platform::WindowHandle,
-                                    int) { return view.OnQuestion(text, caption, yes) ? kBoxConfirm : 2; });
+  SetMessageBoxHandler([&view, yes](const std::u16string& text, const std::u16string&, platform::WindowHandle, int) {
+    return view.OnQuestion(text, yes) ? kBoxConfirm : 2;
+  });
 
   ConsoleEvents events(OperationOf(options.command), [](const char* name, const std::u16string& parameter, bool waits) {
     if (waits) {
@@ -164,6 +196,7 @@ int main(int argc, char** argv) {
     view.OnDiskSpace(platform::Cp936ToUtf8(platform::CurrentDirectory()), space.availableToCaller);
     return true;
   });
+  if (!backupBase.empty()) SetBackupBase(&manager, options.command, backupBase);
   bool started = false;
   switch (options.command) {
     case qmupdate::Command::kSelfPatch:
