@@ -328,7 +328,7 @@ TEST_F(ConsoleTools, PublisherRefusesWhatWouldHurtPlayersInWords) {
   Release("2.0", Files("2.0"));
   Release("empty", {});
   fs::create_directories(m_dir.path() + "/releases/empty");
-  Release("names", {{"a,b.txt", "1"}, {"sub/c#d.txt", "2"}, {"fine.txt", "3"}});
+  Release("names", {{"a,b.txt", "1"}, {"sub/c#d.txt", "2"}, {"fine.txt", "3"}, {"sub/\xF0\x9F\x98\x80.txt", "4"}});
   const std::string publish = Tool("qmpublish") + " release ";
   const std::string root = " --root " + Quote(m_root);
   const std::string releases = m_dir.path() + "/releases/";
@@ -348,7 +348,9 @@ TEST_F(ConsoleTools, PublisherRefusesWhatWouldHurtPlayersInWords) {
       {publish + Quote(releases + "empty") + " --version 2.0" + root, 1,
        "the folder to publish, " + releases + "empty, holds no files"},
       {publish + Quote(releases + "names") + " --version 2.0" + root, 1,
-       "2 names in " + releases + "names cannot be published:\n  a,b.txt: the name holds ','"},
+       "3 names in " + releases + "names cannot be published:\n  a,b.txt: the name holds ','"},
+      {publish + Quote(releases + "names") + " --version 2.0" + root, 1,
+       "sub/\xF0\x9F\x98\x80.txt: the name cannot be written in code page 936"},
       {publish + Quote(releases + "names") + " --version 2.0" + root, 1, "sub/c#d.txt: the name holds '#'"},
   };
   for (const Case& c : cases) {
