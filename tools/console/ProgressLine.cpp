@@ -83,6 +83,7 @@ void ProgressLine::Measure(const ProgressState& state, uint64_t now) {
 }
 
 void ProgressLine::Update(const ProgressState& state) {
+  if (!m_out) return;
   const uint64_t now = m_clock();
   Measure(state, now);
   const double speed = state.totalBytes > 0 ? m_speed : -1;
@@ -110,13 +111,14 @@ void ProgressLine::Draw(const std::string& text) {
 }
 
 void ProgressLine::Note(const std::string& line) {
+  if (!m_out) return;
   Clear();
   std::fprintf(m_out, "%s\n", line.c_str());
   std::fflush(m_out);
 }
 
 void ProgressLine::Clear() {
-  if (!m_drawn) return;
+  if (!m_out || !m_drawn) return;
   std::fputs("\r\x1b[K", m_out);
   std::fflush(m_out);
   m_drawn = false;

@@ -22,7 +22,8 @@ struct ProgressState {
 class ProgressLine {
  public:
   using Clock = std::function<uint64_t()>;  // milliseconds since any fixed moment
-  // live: redraw one line in place (out is a terminal). columns bounds the live line.
+  // live: redraw one line in place (out is a terminal). columns bounds the live line. A null out
+  // makes a line that shows nothing (for work too short to show progress for).
   ProgressLine(FILE* out, bool live, int columns = 80, Clock clock = nullptr);
 
   void Update(const ProgressState& state);

@@ -77,6 +77,8 @@ const char kLauncherUsage[] =
     "As with 'release', the files are put together in ROOT/.qmpublish-staging and moved into\n"
     "place at the end; ROOT must exist unless --init is given.\n";
 
+constexpr int64_t kLongCopyBytes = int64_t{1} << 30;
+
 // Copies every file of from (but the top-level GameInfo.ini) into to, which must not exist yet,
 // with a progress line on stderr.
 bool CopyRelease(const std::string& from, const std::string& to, std::string* error) {
@@ -84,7 +86,7 @@ bool CopyRelease(const std::string& from, const std::string& to, std::string* er
   if (!WalkFolder(from, &files, error)) return false;
   int64_t total = 0, done = 0;
   for (const WalkedFile& file : files) total += platform::FileSize(file.systemPath);
-  console::ProgressLine progress = StderrProgressLine();
+  console::ProgressLine progress = StderrProgressLine(total >= kLongCopyBytes);
   int index = 0;
   for (const WalkedFile& file : files) {
     ++index;

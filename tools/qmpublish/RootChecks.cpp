@@ -170,9 +170,11 @@ void CompareTrees(const std::string& got, const std::string& want, const std::st
   }
 }
 
+constexpr size_t kLongChain = 10;
+
 void CheckPatchSteps(const ServerRootState& s, std::vector<std::string>* problems) {
   std::error_code ec;
-  console::ProgressLine progress = StderrProgressLine();
+  console::ProgressLine progress = StderrProgressLine(s.history.size() >= kLongChain);
   size_t tried = 0;
   for (const PatchHistoryStep& step : s.history) {
     progress.Update({static_cast<double>(tried) / static_cast<double>(s.history.size()), 0, 0, "applying",

@@ -29,8 +29,9 @@ void WarnWhenDeltaToolMissing(const std::string& command) {
                RvPatcher_xdelta::MissingToolText().c_str());
 }
 
-console::ProgressLine StderrProgressLine() {
-  return console::ProgressLine(stderr, platform::IsTerminal(stderr), platform::TerminalColumns(stderr));
+console::ProgressLine StderrProgressLine(bool longWork) {
+  const bool terminal = platform::IsTerminal(stderr);
+  return console::ProgressLine(terminal || longWork ? stderr : nullptr, terminal, platform::TerminalColumns(stderr));
 }
 
 std::string SystemPathOf(const std::string& osPath) {
