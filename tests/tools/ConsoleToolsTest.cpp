@@ -177,7 +177,7 @@ TEST_F(ConsoleTools, UpdaterSaysEveryFailureInWordsWithItsStatus) {
 
   Ran help = Update("--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
+  EXPECT_NE(help.out.find("Exit status (in brackets the procedure result codes"), std::string::npos);
   EXPECT_NE(help.out.find("130"), std::string::npos);
   Ran verbose = Update("patch -v --base " + Base());
   EXPECT_NE(verbose.out.find("log: FILE="), std::string::npos) << verbose.out;

@@ -1,5 +1,7 @@
 #include "tools/qmupdate/ExitStatus.h"
 
+#include <cstdio>
+
 namespace qmupdate {
 namespace {
 
@@ -74,24 +76,52 @@ Outcome OutcomeOf(Command command, int result) {
   return {};
 }
 
-const char* ExitStatusTable() {
-  return "  status  results                          meaning; what to do\n"
-         "    0     install 1, patch 16 17,          success\n"
-         "          selfpatch/repair 14 15\n"
-         "    1     any other                        unexpected result; send Launch.log to the publisher\n"
-         "    3     install 2 5 8, patch 10 14,      a file could not be downloaded from any server base;\n"
-         "          selfpatch/repair 6 8 11          check --base, the network and the server\n"
-         "    4     install 3 6 7, patch 11,         the published files are unreadable or do not fit\n"
-         "          selfpatch/repair 7 9             together; the publisher runs 'qmpublish verify'\n"
-         "    5     patch 8 12                       no game is installed here, or no patch step starts\n"
-         "                                           at its version; run install or repair\n"
-         "    6     install 4, patch 9,              a folder or file here could not be made or replaced;\n"
-         "          selfpatch/repair 10 12 13        check permissions and free disk space\n"
-         "    7     install 9, patch 15              the packages could not be applied; run repair\n"
-         "    8     patch 13                         the game is running; close it and run again\n"
-         "   64                                      the command line was wrong\n"
-         "   65                                      another procedure still runs\n"
-         "  130     install 0, patch/repair 2        interrupted (Ctrl-C); run the same command again\n";
+std::string ExitStatusTable() {
+  struct Kind {
+    int status;
+    const char* meaning;
+    const char* advice;
+  };
+  const Kind kKinds[] = {
+      {kStatusOk, "success", ""},
+      {kStatusUnexpected, "an unexpected result", "send Launch.log to the publisher"},
+      {kStatusDownload, "a file could not be downloaded from any server base",
+       "check --base, the network and the server"},
+      {kStatusServerFiles, "the published files are unreadable or do not fit together",
+       "the publisher runs 'qmpublish verify'"},
+      {kStatusNotInstalled, "no game is installed here, or no patch step starts at its version",
+       "run install or repair"},
+      {kStatusLocalFiles, "a folder or file here could not be made or replaced",
+       "check permissions and free disk space"},
+      {kStatusApply, "the packages could not be applied", "run repair"},
+      {kStatusGameRunning, "the game is running and was not closed", "close it and run again"},
+      {kStatusUsage, "the command line was wrong", ""},
+      {kStatusNotStarted, "another procedure still runs", "wait for it"},
+      {kStatusInterrupted, "interrupted (Ctrl-C)", "run the same command again"},
+  };
+  auto results = [](const char* name, const auto& rows, int status) {
+    std::string text;
+    for (const Row& row : rows) {
+      if (row.status == status) text += " " + std::to_string(row.result);
+    }
+    return text.empty() ? text : std::string(name) + text;
+  };
+  std::string table;
+  for (const Kind& kind : kKinds) {
+    std::string which;
+    for (const std::string& part :
+         {results("install", kInstallRows, kind.status), results("patch", kPatchRows, kind.status),
+          results("selfpatch and repair", kRepairRows, kind.status)}) {
+      if (!part.empty()) which += (which.empty() ? "" : "; ") + part;
+    }
+    if (kind.status == kStatusUnexpected) which = "any other result";
+    char head[16];
+    std::snprintf(head, sizeof head, "  %3d  ", kind.status);
+    table += head + std::string(kind.meaning) + "\n";
+    if (!which.empty()) table += "       (" + which + ")\n";
+    if (*kind.advice) table += "       " + std::string(kind.advice) + "\n";
+  }
+  return table;
 }
 
 }  // namespace qmupdate

@@ -29,7 +29,7 @@ struct Outcome {
 // The outcome of a procedure's result code.
 Outcome OutcomeOf(Command command, int result);
 
-// The table of statuses: status, results per command, meaning, what to do.
-const char* ExitStatusTable();
+// The table of statuses for --help: status, meaning, the results that give it, what to do.
+std::string ExitStatusTable();
 
 }  // namespace qmupdate

@@ -53,13 +53,13 @@ const char kUsageHead[] =
     "Events are reported to the event log service as the launcher reports them (the environment\n"
     "variable QM_EVENT_LOG_BASE replaces the built-in service address).\n"
     "\n"
-    "Exit status:\n";
+    "Exit status (in brackets the procedure result codes that give it):\n";
 
 std::atomic<qmupdate::ConsoleView*> g_view{nullptr};
 
 void PrintUsage(FILE* out) {
   std::fputs(kUsageHead, out);
-  std::fputs(qmupdate::ExitStatusTable(), out);
+  std::fputs(qmupdate::ExitStatusTable().c_str(), out);
 }
 
 int UsageError(const std::string& message) {
