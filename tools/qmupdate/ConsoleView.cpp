@@ -27,6 +27,10 @@ std::string Mib(uint64_t bytes) {
   return console::ProgressLine::Mebibytes(static_cast<int64_t>(bytes));
 }
 
+std::string Files(int count) {
+  return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+
 // The English words of the procedures' questions and messages.
 std::string QuestionWords(const std::u16string& text) {
   if (text == kCloseClientQuestion) return "the game is running; close it to continue?";
@@ -104,7 +108,7 @@ void ConsoleView::SayWhatBegins(uint32_t message, platform::LParam lParam) {
     }
     case NM_REPAIR_FILE_COUNT:
       Say(std::string(m_options.command == Command::kSelfPatch ? "checking the launcher's " : "checking the game's ") +
-          std::to_string(m_model.FileCount()) + " files against version " + m_target);
+          Files(m_model.FileCount()) + " against version " + m_target);
       break;
     default:
       break;
@@ -210,14 +214,13 @@ std::string ConsoleView::SuccessWords(int result) const {
       return "updated the client from " + m_installed + " to " + version;
     case Command::kRepair:
       if (result == 14) {
-        return "nothing needed repair: all " + std::to_string(m_model.FileCount()) + " files match version " + version;
+        return "nothing needed repair: the " + Files(m_model.FileCount()) + " match version " + version;
       }
-      return "repaired: " + std::to_string(m_model.FilesDownloaded()) + " of " + std::to_string(m_model.FileCount()) +
-             " files replaced (version " + version + ")";
+      return "repaired: " + std::to_string(m_model.FilesDownloaded()) + " of " + Files(m_model.FileCount()) +
+             " replaced (version " + version + ")";
     case Command::kSelfPatch:
       if (result == 14) return "the launcher is current (version " + version + ")";
-      return "updated the launcher to version " + version + " (" + std::to_string(m_model.FilesDownloaded()) +
-             " files replaced)";
+      return "updated the launcher to version " + version + " (" + Files(m_model.FilesDownloaded()) + " replaced)";
   }
   return std::string();
 }
