@@ -7,6 +7,7 @@
 #include "common/base/FileHelpers.h"
 #include "common/base/LaunchLog.h"
 #include "common/notifications/Notifications.h"
+#include "patch/InfoCrypt.h"
 #include "patch/PackagePath.h"
 #include "patch/RvVersionRepairInfo.h"
 #include "patch/checksum/RvChecksum.h"
@@ -35,7 +36,7 @@ void ProcedureRepair::SetLayout(const std::string& localVersionPath, const std::
   m_strLocalListPath = localListPath;
   m_strDownloadFolder = downloadFolder;
   m_strTargetFolder = targetFolder;
-  m_strUpdateVerLocalUnCypt = platform::TempFolder() + "\\" + "GameInfo.ini.UnCypt";
+  m_strUpdateVerLocalUnCypt = platform::TempFolder() + "\\" + kInfoWorkingCopyName + ".*";
 }
 
 int32_t ProcedureRepair::Run() {

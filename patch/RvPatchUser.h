@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "patch/PatchRecords.h"
@@ -68,7 +69,12 @@ class RvPatchUser {
   // A new file ends prepared in the working folder, a changed one in the unpack folder.
   bool PrepareNewFile(const PatchFileInfo& file, const FilePlaces& at);
   bool PrepareChangedFile(const PatchFileInfo& file, const FilePlaces& at);
-  int InstallFile(const PatchFileInfo& file, const FilePlaces& at);
+  // The install step of UpdatePatchFile: every prepared file moves into the client directory as
+  // one step that a crash cannot leave half done (CommitJournal), the game information file last.
+  int InstallPreparedFiles(const std::vector<std::pair<const PatchFileInfo*, FilePlaces>>& described);
+  int CheckInstallable(const PatchFileInfo& file, const FilePlaces& at);
+  // The unpacked install packages move from the staging folder into the game root.
+  bool MoveStagedInstall();
 
   platform::WindowHandle m_hWnd;
   std::string m_strClientDir;
