@@ -45,6 +45,10 @@ class ProcedureGamePatch : public ProcedureBase {
   bool ParseVersionNow();
   bool BuildChain();
   int32_t ApplyStep(const PatchStep& step);
+  int32_t RunChain();
+  // After the run, success or failure: the engine's working folder goes; after success also the
+  // step folders, whose packages no later run needs.
+  void CleanWorkingFolders(int32_t result);
 
   std::vector<PatchStep> m_chain;
   std::map<std::string, PatchStep> m_steps;

@@ -32,5 +32,6 @@ class ProcedureInstall : public ProcedureBase {
   std::string m_strInstallRoot = "temp_game_install";
 
  private:
+  void RemoveOtherPages(const std::string& installed);
   BaseUrls m_bases[3];
 };

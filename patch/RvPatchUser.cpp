@@ -384,24 +384,34 @@ int RvPatchUser::InstallGamePage() {
     if (!FileExists(path)) {
       Notify(NM_INSTALL_PAGE_MISSING, 0, CP_USER_MISSING);
       WriteLaunchLog("FILE=%s,LINE=%d ,Unzip Error Packahe not find  Package =%s", kSource, __LINE__, path.c_str());
+      CleanWorkingFolder();
       return CP_USER_MISSING;
     }
     if (!UnComPress(path, kInstallStageDir)) {
       Notify(NM_INSTALL_PAGE_UNZIP_FAIL, 0, CP_USER_UNZIP_FAILED);
       WriteLaunchLog("FILE=%s,LINE=%d ,Unzip Error, UnComPress Error  Path =%s", kSource, __LINE__, path.c_str());
+      CleanWorkingFolder();
       return CP_USER_UNZIP_FAILED;
     }
     platform::KillPoint("install.unpacked");
   }
   if (!MoveStagedInstall()) {
     Notify(NM_INSTALL_PAGE_UNZIP_FAIL, 0, CP_USER_COPY_FAILED);
+    CleanWorkingFolder();
     return CP_USER_COPY_FAILED;
   }
-  DeleteDirTree(kInstallStageDir);
+  CleanWorkingFolder();
   Notify(NM_INSTALL_PAGE_DONE, 0, 0);
   WriteLaunchLog("FILE=%s,LINE=%d ,CP_USER_SUCCESS ", kSource, __LINE__);
   DeleteDirTree(m_strPackageDir);
   return CP_USER_SUCCESS;
+}
+
+void RvPatchUser::CleanWorkingFolder() {
+  if (CommitJournal::Pending() || !platform::PathExists(kWorkDir)) return;
+  if (!DeleteDirTree(kWorkDir)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Delete Dir ,Dir=%s open error   ", kSource, __LINE__, kWorkDir);
+  }
 }
 
 namespace {

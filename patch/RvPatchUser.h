@@ -47,6 +47,10 @@ class RvPatchUser {
   // Copies source to destination without its container markers; sets m_bUserXdel for a delta.
   bool DoAnalysisFile(const std::string& source, const std::string& destination);
 
+  // Removes the working folder an ended or interrupted run left, unless a step still waits in
+  // its commit journal for files staged there.
+  static void CleanWorkingFolder();
+
   const std::string& GetVersionOld() const { return m_strVersionOld; }
   const std::string& GetVersionNew() const { return m_strVersionNew; }
 
