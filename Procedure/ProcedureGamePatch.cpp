@@ -41,7 +41,6 @@ int32_t ProcedureGamePatch::Run() {
 }
 
 void ProcedureGamePatch::CleanWorkingFolders(int32_t result) {
-  RvPatchUser::CleanWorkingFolder();
   if (result != kDone && result != kNoNeed) return;
   // Step folders of earlier histories, or of a step a repair made needless; a failed run keeps
   // its verified packages for the next one.

@@ -46,8 +46,7 @@ class ProcedureGamePatch : public ProcedureBase {
   bool BuildChain();
   int32_t ApplyStep(const PatchStep& step);
   int32_t RunChain();
-  // After the run, success or failure: the engine's working folder goes; after success also the
-  // step folders, whose packages no later run needs.
+  // After a successful run the step folders go: no later run needs their packages.
   void CleanWorkingFolders(int32_t result);
 
   std::vector<PatchStep> m_chain;

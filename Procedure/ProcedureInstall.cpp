@@ -7,7 +7,6 @@
 #include "common/base/LaunchLog.h"
 #include "common/notifications/Notifications.h"
 #include "patch/RvPatchUser.h"
-#include "platform/files.h"
 
 namespace {
 const char kSource[] = "Procedure\\ProcedureInstall";
@@ -59,16 +58,5 @@ int32_t ProcedureInstall::Run() {
     return kUnzipPage;
   }
   DeleteDirTree(folder);
-  RemoveOtherPages(folder);
   return kDone;
-}
-
-void ProcedureInstall::RemoveOtherPages(const std::string& installed) {
-  // Pages of other versions an earlier, interrupted install left: no later install uses them.
-  std::vector<platform::DirEntry> entries;
-  if (!platform::ListDir(m_strInstallRoot, &entries)) return;
-  for (const platform::DirEntry& entry : entries) {
-    const std::string page = m_strInstallRoot + "\\" + entry.name;
-    if (entry.isDirectory && entry.name.rfind("InstallPage_", 0) == 0 && page != installed) DeleteDirTree(page);
-  }
 }

@@ -32,6 +32,5 @@ class ProcedureInstall : public ProcedureBase {
   std::string m_strInstallRoot = "temp_game_install";
 
  private:
-  void RemoveOtherPages(const std::string& installed);
   BaseUrls m_bases[3];
 };

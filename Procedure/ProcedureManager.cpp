@@ -10,6 +10,7 @@
 #include "Procedure/ProcedureGameRepair.h"
 #include "Procedure/ProcedureSelfPatch.h"
 #include "Procedure/ProcedureTexts.h"
+#include "Procedure/WorkingFolders.h"
 #include "common/base/FileHelpers.h"
 #include "common/base/LaunchLog.h"
 #include "common/base/MessageBoxHook.h"
@@ -242,6 +243,8 @@ bool ProcedureManager::AcquireRunFolders() {
 void ProcedureManager::ReleaseRunFolders() {
   std::lock_guard<std::mutex> lock(m_runFoldersMutex);
   if (m_runFolderHolders > 0 && --m_runFolderHolders == 0) {
+    CleanWorkingFolders();
+    platform::KillPoint("run.cleaned");
     m_gameRootLock.Unlock();
     m_launcherFolderLock.Unlock();
   }
