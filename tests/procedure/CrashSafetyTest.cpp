@@ -283,39 +283,62 @@ TEST_F(CrashSafety, RealKillsDuringABigInstallAndPatchEndExact) {
       {"patch preparing", [&] { return Log().find("Start Update") != std::string::npos; }},
       {"patch moving", [&] { return fs::exists(Launcher("QMCommit.journal")); }},
   };
+  // Starts the run and kills it at the moment; false when the run ended before it (a short
+  // moment can pass between two looks).
   auto killAt = [&](const std::string& procedure, const Moment& moment) {
-    SCOPED_TRACE(moment.name);
     fs::remove(Launcher("Launch.log"));
     m_server.ClearRequests();
     platform::ProcessId pid = 0;
-    ASSERT_TRUE(platform::StartProcess(CommandLine(procedure), Launcher(), &pid));
+    if (!platform::StartProcess(CommandLine(procedure), Launcher(), &pid)) {
+      ADD_FAILURE() << "qmupdate did not start";
+      return false;
+    }
     bool reached = WaitUntil(moment.reached);
     platform::TerminateProcess(pid);  // SIGKILL
-    ASSERT_TRUE(platform::WaitProcess(pid, 30000));
-    EXPECT_TRUE(reached) << "the run ended before the moment";
+    EXPECT_TRUE(platform::WaitProcess(pid, 30000));
+    return reached;
+  };
+  // Every moment is met at least once; every attempt, met or not, must end exact.
+  auto attempts = [&](const std::string& procedure, const Moment& moment, const std::function<void()>& prepare,
+                      const std::function<void()>& check) {
+    SCOPED_TRACE(moment.name);
+    bool reached = false;
+    for (int attempt = 0; attempt < 5 && !reached; ++attempt) {
+      prepare();
+      reached = killAt(procedure, moment);
+      check();
+    }
+    EXPECT_TRUE(reached) << "every run ended before the moment";
   };
 
   for (const Moment& moment : installMoments) {
-    killAt("install", moment);
-    if (fs::exists(Game("GameInfo.ini"))) {
-      EXPECT_EQ(DiffAgainstRelease("1.0"), "") << moment.name;
-    }
-    const int next = NextGameRun();
-    EXPECT_TRUE(next == 1 || next == 16) << next << "\n" << Output();
-    EXPECT_EQ(DiffAgainstRelease("1.0"), "") << moment.name;
-    ExpectNoWorkLeft();
-    fs::remove_all(Game("client"));
-    fs::remove(Game("GameInfo.ini"));
+    attempts(
+        "install", moment,
+        [&] {
+          fs::remove_all(Game("client"));
+          fs::remove(Game("GameInfo.ini"));
+        },
+        [&] {
+          if (fs::exists(Game("GameInfo.ini"))) {
+            EXPECT_EQ(DiffAgainstRelease("1.0"), "");
+          }
+          const int next = NextGameRun();
+          EXPECT_TRUE(next == 1 || next == 16) << next << "\n" << Output();
+          EXPECT_EQ(DiffAgainstRelease("1.0"), "");
+          ExpectNoWorkLeft();
+        });
   }
   PublishRelease("1.1", v2, "--package-size 2");
   for (const Moment& moment : patchMoments) {
-    InstallReleaseByCopy("1.0");
-    killAt("patch", moment);
-    const int next = NextGameRun();
-    EXPECT_TRUE(next == 16 || next == 17) << next << "\n" << Output();
-    EXPECT_EQ(DiffAgainstRelease("1.1"), "") << moment.name;
-    ExpectNoWorkLeft();
-    fs::remove_all(Game("client"));
+    attempts(
+        "patch", moment, [&] { InstallReleaseByCopy("1.0"); },
+        [&] {
+          const int next = NextGameRun();
+          EXPECT_TRUE(next == 16 || next == 17) << next << "\n" << Output();
+          EXPECT_EQ(DiffAgainstRelease("1.1"), "");
+          ExpectNoWorkLeft();
+          fs::remove_all(Game("client"));
+        });
   }
 }
 
