@@ -198,6 +198,7 @@ const KillCase kKillCases[] = {
     {"patch", "commit.synced"},
     {"patch", "commit.version"},
     {"patch", "patch.cleanup"},
+    {"patch", "run.cleaned"},
     {"repair", "repair.fetched:1"},
     {"repair", "repair.fetched:3"},
     {"repair", "commit.journal"},
