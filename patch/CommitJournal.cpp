@@ -105,8 +105,8 @@ bool CommitJournal::RollForward(const char* source) {
   if (!ReadWhole(kCommitJournalPath, &text) || !ParseJournal(text, &changes) || !Apply(changes, source)) {
     // Without its version file the folder keeps naming the old version: a later patch or repair
     // examines it again.
-    WriteLaunchLog("FILE=%s,LINE=%d ,Commit Error, interrupted step cannot be completed  Journal =%s", source,
-                   __LINE__, kCommitJournalPath);
+    WriteLaunchLog("FILE=%s,LINE=%d ,Commit Error, interrupted step cannot be completed  Journal =%s", source, __LINE__,
+                   kCommitJournalPath);
     platform::DeleteFile(kCommitJournalPath);
     platform::SyncFolder(".");
     return false;

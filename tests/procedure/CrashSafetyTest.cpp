@@ -157,7 +157,7 @@ TEST_P(KillPoints, TheNextRunMakesTheClientExact) {
 
   m_server.ClearRequests();
   int next = procedure == "repair" ? Qmupdate("repair") : NextGameRun();
-  const std::vector<int> success = procedure == "install"  ? std::vector<int>{1, 16}
+  const std::vector<int> success = procedure == "install" ? std::vector<int>{1, 16}
                                    : procedure == "patch" ? std::vector<int>{16, 17}
                                                           : std::vector<int>{14, 15};
   EXPECT_NE(std::find(success.begin(), success.end(), next), success.end()) << next << "\n" << Output();
@@ -173,38 +173,22 @@ TEST_P(KillPoints, TheNextRunMakesTheClientExact) {
     EXPECT_EQ(RequestsBelow("/GH/PCOB/AutoPatch/AutoPatch_1.0_1.1/patch_"), 0u);
   }
   if (procedure == "repair") {
-    const size_t fetchedBefore = killAt.rfind("repair.fetched:", 0) == 0 ? std::stoul(killAt.substr(15)) : ChangedFiles();
+    const size_t fetchedBefore =
+        killAt.rfind("repair.fetched:", 0) == 0 ? std::stoul(killAt.substr(15)) : ChangedFiles();
     EXPECT_EQ(RequestsBelow("/GH/PCOB/GameVersion/Game_1.1/client/"), ChangedFiles() - fetchedBefore);
   }
 }
 
 const KillCase kKillCases[] = {
-    {"install", "run.locked"},
-    {"install", "install.unpacked:1"},
-    {"install", "install.unpacked:2"},
-    {"install", "commit.staged"},
-    {"install", "commit.journal"},
-    {"install", "commit.change:1"},
-    {"install", "commit.change:4"},
-    {"install", "commit.synced"},
-    {"install", "commit.version"},
-    {"patch", "run.locked"},
-    {"patch", "patch.unpacked"},
-    {"patch", "patch.prepared"},
-    {"patch", "commit.staged"},
-    {"patch", "commit.journal"},
-    {"patch", "commit.change:1"},
-    {"patch", "commit.change:3"},
-    {"patch", "commit.synced"},
-    {"patch", "commit.version"},
-    {"patch", "patch.cleanup"},
-    {"patch", "run.cleaned"},
-    {"repair", "repair.fetched:1"},
-    {"repair", "repair.fetched:3"},
-    {"repair", "commit.journal"},
-    {"repair", "commit.change:2"},
-    {"repair", "commit.synced"},
-    {"repair", "commit.version"},
+    {"install", "run.locked"},      {"install", "install.unpacked:1"}, {"install", "install.unpacked:2"},
+    {"install", "commit.staged"},   {"install", "commit.journal"},     {"install", "commit.change:1"},
+    {"install", "commit.change:4"}, {"install", "commit.synced"},      {"install", "commit.version"},
+    {"patch", "run.locked"},        {"patch", "patch.unpacked"},       {"patch", "patch.prepared"},
+    {"patch", "commit.staged"},     {"patch", "commit.journal"},       {"patch", "commit.change:1"},
+    {"patch", "commit.change:3"},   {"patch", "commit.synced"},        {"patch", "commit.version"},
+    {"patch", "patch.cleanup"},     {"patch", "run.cleaned"},          {"repair", "repair.fetched:1"},
+    {"repair", "repair.fetched:3"}, {"repair", "commit.journal"},      {"repair", "commit.change:2"},
+    {"repair", "commit.synced"},    {"repair", "commit.version"},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryPhase, KillPoints, ::testing::ValuesIn(kKillCases),
@@ -217,9 +201,8 @@ INSTANTIATE_TEST_SUITE_P(EveryPhase, KillPoints, ::testing::ValuesIn(kKillCases)
                          });
 
 TEST_F(CrashSafety, SelfPatchKilledAtEveryPhaseIsCompletedByTheNextStart) {
-  const std::map<std::string, std::string> published = {{"QMLauncher.exe", Bytes(200000, 21)},
-                                                        {"res/skin.bmp", Bytes(50000, 22)},
-                                                        {"res/新皮肤.bmp", Bytes(30000, 23)}};
+  const std::map<std::string, std::string> published = {
+      {"QMLauncher.exe", Bytes(200000, 21)}, {"res/skin.bmp", Bytes(50000, 22)}, {"res/新皮肤.bmp", Bytes(30000, 23)}};
   PublishList("LauncherVersion", "Launcher_", "2.0", published);
   for (const char* killAt : {"repair.fetched:1", "commit.journal", "commit.change:2", "commit.version"}) {
     SCOPED_TRACE(killAt);
@@ -227,8 +210,9 @@ TEST_F(CrashSafety, SelfPatchKilledAtEveryPhaseIsCompletedByTheNextStart) {
     WriteFile(Launcher("QMLauncher.exe"), Bytes(200000, 20));
     WriteFile(Launcher("res/skin.bmp"), Bytes(50000, 22));
     WriteFile(Launcher("res/dropped.bmp"), "old");
-    WriteGameInfo(Launcher("GameInfo.ini"), "1.9",
-                  {{"QMLauncher.exe", Bytes(200000, 20)}, {"res/skin.bmp", Bytes(50000, 22)}, {"res/dropped.bmp", "old"}});
+    WriteGameInfo(
+        Launcher("GameInfo.ini"), "1.9",
+        {{"QMLauncher.exe", Bytes(200000, 20)}, {"res/skin.bmp", Bytes(50000, 22)}, {"res/dropped.bmp", "old"}});
 
     ASSERT_EQ(Qmupdate("selfpatch", killAt), kKilled) << Output();
     m_server.ClearRequests();

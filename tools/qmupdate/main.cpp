@@ -116,8 +116,9 @@ int main(int argc, char** argv) {
   platform::RunMessageLoopUntil([&] { return !manager.WorkerAlive(); });
   WaitForPendingReports(5000);
   if (manager.LastResult() == kResultFolderBusy) {
-    std::fprintf(stderr, "qmupdate: another run (a launcher or qmupdate) is updating this launcher folder or game "
-                         "root; nothing was changed, try again when it has ended\n");
+    std::fprintf(stderr,
+                 "qmupdate: another run (a launcher or qmupdate) is updating this launcher folder or game "
+                 "root; nothing was changed, try again when it has ended\n");
   }
   return manager.LastResult();
 }
