@@ -12,6 +12,9 @@
 namespace platform {
 
 void KillPoint(const char* name) {
+#ifndef QM_KILL_POINTS
+  static_cast<void>(name);
+#else
   static const char* const wanted = std::getenv("QM_KILL_AT");
   if (!wanted || !*wanted) return;
   const char* colon = std::strrchr(wanted, ':');
@@ -27,6 +30,7 @@ void KillPoint(const char* name) {
   }
   ::kill(::getpid(), SIGKILL);
   ::pause();
+#endif
 }
 
 }  // namespace platform
