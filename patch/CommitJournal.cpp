@@ -53,6 +53,8 @@ bool CommitJournal::Pending() {
 }
 
 bool CommitJournal::Commit(const char* source) {
+  // A journal an earlier commit of this run could not finish goes first; it is never overwritten.
+  if (Pending()) RollForward(source);
   // The last change named for a target wins; the version file comes after all of them.
   std::vector<Change> changes;
   std::set<std::string> seen;
