@@ -327,6 +327,27 @@ TEST_F(CrashSafety, RealKillsDuringABigInstallAndPatchEndExact) {
   }
 }
 
+TEST_F(CrashSafety, AFailedRunKeepsOnlyWhatTheNextRunReuses) {
+  PublishRelease("1.0", Release("1.0"), "--package-size 1");
+  PublishRelease("1.1", Release("1.1"), "--package-size 1");
+  InstallReleaseByCopy("1.0");
+  fs::remove(Game("client/old/gone.dat"));  // the step deletes it: refused before any change
+  ASSERT_TRUE(m_manager->StartGamePatch(Base()));
+  ASSERT_TRUE(RunUntil(NM_GAME_PATCH_FAIL_FILE_UPDATE, 60000));
+  EXPECT_FALSE(fs::exists(Launcher("TempUpdata")));
+  EXPECT_FALSE(fs::exists(Launcher("QMCommit.journal")));
+  EXPECT_TRUE(fs::exists(Launcher("temp_patch/AutoPatch_1.0_1.1/patch_1.0_1.1_0.zip")));
+  EXPECT_EQ(ReadFile(Game("GameInfo.ini")), ReleaseList("1.0"));
+
+  // The repair the window offers, then the update check: the step is needless and its folder goes.
+  ASSERT_TRUE(m_manager->StartGameRepair(Base()));
+  ASSERT_TRUE(RunUntil(NM_GAME_REPAIR_DONE, 60000));
+  ASSERT_TRUE(m_manager->StartGamePatch(Base()));
+  ASSERT_TRUE(RunUntil(NM_GAME_PATCH_NONEED, 60000));
+  EXPECT_EQ(DiffAgainstRelease("1.1"), "");
+  ExpectNoWorkLeft();
+}
+
 TEST_F(CrashSafety, OneRunAtATimePerLauncherFolderAndGameRoot) {
   PublishRelease("1.0", Release("1.0"), "--package-size 1");
   const std::string firstPackage = "/GH/PCOB/InstallVersion/InstallPage_1.0/page_1.0_0.zip";
