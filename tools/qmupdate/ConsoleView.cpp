@@ -282,6 +282,8 @@ std::string ConsoleView::FailureWords(int result, const Outcome& outcome) const 
     }
     case kStatusGameRunning:
       return "the game is running and was not closed: close it and run again";
+    case kStatusFolderBusy:
+      return outcome.meaning + "; nothing was changed, try again when it has ended";
     default:
       return outcome.meaning;
   }

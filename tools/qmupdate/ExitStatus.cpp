@@ -2,8 +2,12 @@
 
 #include <cstdio>
 
+#include "common/notifications/ProcedureResults.h"
+
 namespace qmupdate {
 namespace {
+
+const char kFolderBusyMeaning[] = "another run (a launcher or qmupdate) is updating this launcher folder or game root";
 
 struct Row {
   int result;
@@ -55,6 +59,11 @@ const Row kInstallRows[] = {
 
 template <size_t N>
 Outcome Find(const Row (&rows)[N], int result) {
+  // Every procedure refuses to start on folders another run holds, with one result.
+  if (result == kResultFolderBusy) {
+    return {false, kStatusFolderBusy,
+            "another run (a launcher or qmupdate) is updating this launcher folder or game root"};
+  }
   for (const Row& row : rows) {
     if (row.result == result) return {row.status == kStatusOk, row.status, row.meaning};
   }
@@ -95,6 +104,7 @@ std::string ExitStatusTable() {
        "check permissions and free disk space"},
       {kStatusApply, "the packages could not be applied", "run repair"},
       {kStatusGameRunning, "the game is running and was not closed", "close it and run again"},
+      {kStatusFolderBusy, kFolderBusyMeaning, "try again when it has ended"},
       {kStatusUsage, "the command line was wrong", ""},
       {kStatusNotStarted, "another procedure still runs", "wait for it"},
       {kStatusInterrupted, "interrupted (Ctrl-C)", "run the same command again"},
@@ -115,6 +125,7 @@ std::string ExitStatusTable() {
       if (!part.empty()) which += (which.empty() ? "" : "; ") + part;
     }
     if (kind.status == kStatusUnexpected) which = "any other result";
+    if (kind.status == kStatusFolderBusy) which = "any procedure " + std::to_string(kResultFolderBusy);
     char head[16];
     std::snprintf(head, sizeof head, "  %3d  ", kind.status);
     table += head + std::string(kind.meaning) + "\n";

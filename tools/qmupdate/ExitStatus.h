@@ -16,6 +16,7 @@ constexpr int kStatusNotInstalled = 5;   // nothing installed here, or a client 
 constexpr int kStatusLocalFiles = 6;     // a folder or file here could not be made or replaced
 constexpr int kStatusApply = 7;          // the patch engine could not apply or unpack
 constexpr int kStatusGameRunning = 8;    // the game runs and was not closed
+constexpr int kStatusFolderBusy = 90;    // another run holds the launcher folder or the game root
 constexpr int kStatusUsage = 64;         // the command line was wrong
 constexpr int kStatusNotStarted = 65;    // another procedure still runs
 constexpr int kStatusInterrupted = 130;  // Ctrl-C, or the procedure was cancelled
