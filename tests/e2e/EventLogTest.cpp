@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "support/ScratchDir.h"
-#include "tools/eventlog/EventStore.h"
+#include "tools/eventlog/SqliteEventStore.h"
 #include "tools/eventlog/EventUploadParser.h"
 
 namespace {
@@ -86,16 +86,16 @@ TEST(EventStore, KeepsEventsInArrivalOrderAcrossReopening) {
   const std::string db = dir.path() + "/events.db";
   std::string error;
   {
-    EventStore store;
-    ASSERT_TRUE(store.Open(db, &error)) << error;
+    SqliteEventStore store;
+    ASSERT_TRUE(store.Open(db, false, &error)) << error;
     for (const char* name : {"B_second", "A_first", "C_third"}) {
       UploadedEvent event;
       ASSERT_TRUE(ParseEventUpload(Body(Record(name, std::string("参数 ") + name)), &event, &error));
       ASSERT_TRUE(store.Add(event, &error)) << error;
     }
   }
-  EventStore reopened;
-  ASSERT_TRUE(reopened.Open(db, &error)) << error;
+  SqliteEventStore reopened;
+  ASSERT_TRUE(reopened.Open(db, true, &error)) << error;
   std::vector<StoredEvent> events;
   ASSERT_TRUE(reopened.List(&events, &error)) << error;
   ASSERT_EQ(events.size(), 3u);
