@@ -77,6 +77,8 @@ bool PostgresEventStore::Connect(PGconn** connection, std::string* error) {
   }
   // The fields are the programs' UTF-8 texts, stored as they came.
   PQsetClientEncoding(*connection, "UTF8");
+  // Notices ("already exists, skipping") are no news to anyone reading the service's output.
+  PQsetNoticeProcessor(*connection, [](void*, const char*) {}, nullptr);
   return true;
 }
 
