@@ -72,8 +72,9 @@ start_postgres() {
   local bin_dir user pg="$dir/pg"
   bin_dir=$(pg_bin)
   user=$(pg_user)
-  # One folder that PostgreSQL's user owns: data, socket and log.
+  # One folder that PostgreSQL's user owns: data, socket and log; it must be able to reach it.
   mkdir -p "$pg/socket"
+  [[ $(id -u) == 0 ]] && chmod go+x "$dir"
   [[ $(id -u) == 0 ]] && chown -R "$user" "$pg"
   if [[ ! -f "$pg/data/PG_VERSION" ]]; then
     as_pg_user "$bin_dir/initdb" -D "$pg/data" -U qm --auth=trust -E UTF8 --locale=C >"$dir/initdb.log" 2>&1 ||

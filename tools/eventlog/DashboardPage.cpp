@@ -32,7 +32,7 @@ std::string Funnel(const std::vector<FunnelStep>& steps) {
   const long long first = steps.empty() ? 0 : steps.front().devices;
   long long top = 1;
   for (const FunnelStep& s : steps) top = std::max(top, s.devices);
-  std::string svg = "<svg class=\"chart\" id=\"funnel\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+  std::string svg = "<svg class=\"chart\" id=\"funnel\" width=\"" +
                     std::to_string(width) + "\" height=\"" + std::to_string(row * static_cast<int>(steps.size()) + 10) +
                     "\" role=\"img\" aria-label=\"install funnel\">";
   for (size_t i = 0; i < steps.size(); ++i) {
@@ -58,7 +58,7 @@ std::string Days(const std::vector<DayCount>& all) {
   const int width = 900, height = 200, left = 60, bottom = 24;
   long long top = 1;
   for (const DayCount& d : days) top = std::max(top, d.events);
-  std::string svg = "<svg class=\"chart\" id=\"days\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+  std::string svg = "<svg class=\"chart\" id=\"days\" width=\"" +
                     std::to_string(width) + "\" height=\"" + std::to_string(height + bottom) +
                     "\" role=\"img\" aria-label=\"events per day\">";
   svg += "<line x1=\"" + std::to_string(left) + "\" y1=\"" + std::to_string(height) + "\" x2=\"" + std::to_string(width) +
