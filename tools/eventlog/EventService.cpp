@@ -80,7 +80,13 @@ bool ServeEvents(const ServiceOptions& options, EventStore* store, std::string* 
 
   GroupCommit commits(store);
   httplib::Server server;
-  server.set_socket_options(ExclusiveSocketOptions);
+  int listening = -1;
+  server.set_socket_options([&listening](int socket) {
+    ExclusiveSocketOptions(socket);
+    listening = socket;
+  });
+  // Answers go out at once, not after the client's delayed acknowledgement of the headers.
+  server.set_tcp_nodelay(true);
   server.new_task_queue = [] { return new httplib::ThreadPool(kHandlerThreads); };
 
   server.Post(kUploadPath, [&commits, &options](const httplib::Request& request, httplib::Response& response) {
@@ -146,6 +152,9 @@ bool ServeEvents(const ServiceOptions& options, EventStore* store, std::string* 
              " (is another service there already?)";
     return false;
   }
+  // The library listens with a queue of 5 connections: a burst of launchers would see refused or
+  // retried connections (a second each). Listening again only makes the queue longer.
+  if (listening >= 0) ::listen(listening, SOMAXCONN);
   std::thread stopper([&server, stopSignals] {
     int signal = 0;
     sigwait(&stopSignals, &signal);
