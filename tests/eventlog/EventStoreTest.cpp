@@ -53,6 +53,7 @@ TEST(EventStoreSchema, BringsAFileOfTheFirstServiceUpToDateAndKeepsItsEvents) {
     EXPECT_EQ(Number(&store, "SELECT MAX(version) FROM schema_version"), LatestSchemaVersion());
     EXPECT_EQ(Number(&store, "SELECT COUNT(*) FROM events WHERE campaign = '春节'"), 1);
     EXPECT_EQ(Number(&store, "SELECT COUNT(*) FROM events WHERE campaign = ''"), 1);
+    EXPECT_EQ(Number(&store, "SELECT COUNT(*) FROM events WHERE day = '2026-01-01'"), 2);
     ASSERT_TRUE(store.Add(evtest::Parsed({"LE_GameStartSuccess", ""}), &error)) << error;
   }
   // Opening again applies nothing twice.

@@ -129,8 +129,10 @@ std::string Form(const SummaryFilter& filter, const EventSummary& summary, const
 
 std::string DashboardPage(const SummaryFilter& filter, const EventSummary& summary, const std::string& source,
                           const std::string& token) {
-  std::string range = (filter.from.empty() ? std::string("…") : filter.from) + " – " +
-                      (filter.to.empty() ? std::string("…") : filter.to);
+  std::string range = filter.from.empty() && filter.to.empty()
+                          ? std::string("全部时间 all time")
+                          : (filter.from.empty() ? std::string("…") : filter.from) + " – " +
+                                (filter.to.empty() ? std::string("…") : filter.to);
   if (filter.byCampaign) range += " · " + (filter.campaign.empty() ? std::string("(无 none)") : filter.campaign);
   std::string html =
       "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"

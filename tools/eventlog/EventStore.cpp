@@ -56,6 +56,8 @@ std::string CampaignOf(const std::string& attribution) {
   return attribution.compare(0, kPrefix.size(), kPrefix) == 0 ? attribution.substr(kPrefix.size()) : "";
 }
 
+std::string DayOf(const std::string& time) { return time.substr(0, 10); }
+
 std::string UtcNow() {
   std::time_t now = std::time(nullptr);
   std::tm utc{};

@@ -44,5 +44,7 @@ class EventStore {
 
 // The campaign tag of an attribution "gclid" 0x02 TAG; "" for none ("pc" or empty).
 std::string CampaignOf(const std::string& attribution);
+// The day of a record time, its first ten characters ("YYYY-MM-DD" for a well-formed one).
+std::string DayOf(const std::string& time);
 // The current UTC time as "YYYY-MM-DD HH:MM:SS".
 std::string UtcNow();

@@ -2,34 +2,22 @@
 
 #include <algorithm>
 #include <ctime>
+#include <map>
+#include <set>
 #include <tuple>
 
 namespace {
-
-// The day after a valid date, for an upper bound that holds every time of the last day.
-std::string NextDay(const std::string& date) {
-  std::tm day{};
-  day.tm_year = std::stoi(date.substr(0, 4)) - 1900;
-  day.tm_mon = std::stoi(date.substr(5, 2)) - 1;
-  day.tm_mday = std::stoi(date.substr(8, 2)) + 1;
-  const std::time_t t = timegm(&day);
-  std::tm normal{};
-  gmtime_r(&t, &normal);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &normal);
-  return text;
-}
 
 // " AND ..." for the time range and the campaign, with its values.
 std::string Where(const SummaryFilter& filter, bool withCampaign, std::vector<std::string>* values) {
   std::string sql;
   if (!filter.from.empty()) {
-    sql += " AND time >= ?";
+    sql += " AND day >= ?";
     values->push_back(filter.from);
   }
   if (!filter.to.empty()) {
-    sql += " AND time < ?";
-    values->push_back(NextDay(filter.to));
+    sql += " AND day <= ?";
+    values->push_back(filter.to);
   }
   if (withCampaign && filter.byCampaign) {
     sql += " AND campaign = ?";
@@ -95,15 +83,27 @@ bool IsDate(const std::string& text) {
 
 bool Summarize(EventStore* store, const SummaryFilter& filter, EventSummary* summary, std::string* error) {
   *summary = EventSummary();
+  // Each query reads one index only; a million events take a few of its passes, no more.
+  // Days, totals and campaigns: one pass over the time index, the campaign filter applied here
+  // since the campaign list ignores it.
   std::vector<std::string> values;
-  std::string where = Where(filter, true, &values);
-  if (!store->Query("SELECT COUNT(*) FROM events WHERE 1 = 1" + where, values,
-                    [summary](const EventStore::Row& row) {
-                      summary->events = Number(row[0]);
+  const std::string timeWhere = Where(filter, false, &values);
+  std::map<std::string, long long> days, campaigns;
+  if (!store->Query("SELECT day, campaign, COUNT(*) FROM events WHERE 1 = 1" + timeWhere +
+                        " GROUP BY day, campaign",
+                    values,
+                    [&](const EventStore::Row& row) {
+                      const long long n = Number(row[2]);
+                      campaigns[row[1]] += n;
+                      if (filter.byCampaign && row[1] != filter.campaign) return true;
+                      days[row[0]] += n;
+                      summary->events += n;
                       return true;
                     },
                     error))
     return false;
+  for (const auto& day : days) summary->days.push_back({day.first, day.second});
+  for (const auto& campaign : campaigns) summary->campaigns.push_back({campaign.first, campaign.second});
 
   summary->funnel = FunnelSteps();
   for (FunnelStep& step : summary->funnel) {
@@ -119,23 +119,21 @@ bool Summarize(EventStore* store, const SummaryFilter& filter, EventSummary* sum
       return false;
   }
 
-  if (!store->Query("SELECT substr(time, 1, 10) AS day, COUNT(*) FROM events WHERE 1 = 1" + where +
-                        " GROUP BY day",
-                    values,
-                    [summary](const EventStore::Row& row) {
-                      summary->days.push_back({row[0], Number(row[1])});
-                      return true;
-                    },
-                    error))
-    return false;
-
-  std::vector<std::string> failureValues;
-  std::string failureSql = "SELECT name, parameter, COUNT(*), COUNT(DISTINCT device) FROM events WHERE " +
-                           InList(FailureEvents(), &failureValues);
-  failureSql += Where(filter, true, &failureValues) + " GROUP BY name, parameter";
-  if (!store->Query(failureSql, failureValues,
-                    [summary](const EventStore::Row& row) {
-                      summary->failures.push_back({row[0], row[1], Number(row[2]), Number(row[3])});
+  // Failures and versions: one pass over their events in the event index.
+  std::vector<std::string> names = FailureEvents();
+  names.insert(names.end(), VersionEvents().begin(), VersionEvents().end());
+  const std::set<std::string> failureNames(FailureEvents().begin(), FailureEvents().end());
+  std::vector<std::string> reportValues;
+  std::string reportSql =
+      "SELECT name, parameter, COUNT(*), COUNT(DISTINCT device) FROM events WHERE " + InList(names, &reportValues);
+  reportSql += Where(filter, true, &reportValues) + " GROUP BY name, parameter";
+  if (!store->Query(reportSql, reportValues,
+                    [&](const EventStore::Row& row) {
+                      if (failureNames.count(row[0])) {
+                        summary->failures.push_back({row[0], row[1], Number(row[2]), Number(row[3])});
+                      } else {
+                        summary->versions.push_back({row[0], row[1], Number(row[3])});
+                      }
                       return true;
                     },
                     error))
@@ -143,37 +141,9 @@ bool Summarize(EventStore* store, const SummaryFilter& filter, EventSummary* sum
   std::sort(summary->failures.begin(), summary->failures.end(), [](const FailureCount& a, const FailureCount& b) {
     return a.events != b.events ? a.events > b.events : std::tie(a.event, a.reason) < std::tie(b.event, b.reason);
   });
-
-  std::vector<std::string> versionValues;
-  std::string versionSql =
-      "SELECT name, parameter, COUNT(DISTINCT device) FROM events WHERE " + InList(VersionEvents(), &versionValues);
-  versionSql += Where(filter, true, &versionValues) + " GROUP BY name, parameter";
-  if (!store->Query(versionSql, versionValues,
-                    [summary](const EventStore::Row& row) {
-                      summary->versions.push_back({row[0], row[1], Number(row[2])});
-                      return true;
-                    },
-                    error))
-    return false;
   std::sort(summary->versions.begin(), summary->versions.end(), [](const VersionCount& a, const VersionCount& b) {
     return a.event != b.event ? a.event < b.event
                               : (a.devices != b.devices ? a.devices > b.devices : a.version < b.version);
   });
-
-  std::vector<std::string> campaignValues;
-  const std::string campaignWhere = Where(filter, false, &campaignValues);
-  if (!store->Query("SELECT campaign, COUNT(*) FROM events WHERE 1 = 1" + campaignWhere + " GROUP BY campaign",
-                    campaignValues,
-                    [summary](const EventStore::Row& row) {
-                      summary->campaigns.push_back({row[0], Number(row[1])});
-                      return true;
-                    },
-                    error))
-    return false;
-  // Byte order on every backend, whatever the database's collation.
-  std::sort(summary->campaigns.begin(), summary->campaigns.end(),
-            [](const CampaignCount& a, const CampaignCount& b) { return a.campaign < b.campaign; });
-  std::sort(summary->days.begin(), summary->days.end(),
-            [](const DayCount& a, const DayCount& b) { return a.day < b.day; });
   return true;
 }

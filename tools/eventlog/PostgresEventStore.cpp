@@ -134,15 +134,19 @@ bool PostgresEventStore::AddBatch(const std::vector<const UploadedEvent*>& event
   // One statement for the whole batch; the commit returns once the server has it on disk
   // (synchronous_commit, the server's default).
   std::string sql =
-      "INSERT INTO events (received, time, device, attribution, campaign, bi_id, name, parameter, appkey, type,"
-      " record) VALUES ";
+      "INSERT INTO events (received, time, day, device, attribution, campaign, bi_id, name, parameter, appkey,"
+      " type, record) VALUES ";
   std::vector<std::string> values;
-  values.reserve(events.size() * 11);
+  values.reserve(events.size() * 12);
   const std::string received = UtcNow();
   for (size_t i = 0; i < events.size(); ++i) {
     const UploadedEvent& e = *events[i];
-    sql += i ? ", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-    for (const std::string* value : {&received, &e.time, &e.device, &e.attribution}) values.push_back(*value);
+    sql += i ? ", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    values.push_back(received);
+    values.push_back(e.time);
+    values.push_back(DayOf(e.time));
+    values.push_back(e.device);
+    values.push_back(e.attribution);
     values.push_back(CampaignOf(e.attribution));
     for (const std::string* value : {&e.biId, &e.name, &e.parameter, &e.appKey, &e.type, &e.record})
       values.push_back(*value);

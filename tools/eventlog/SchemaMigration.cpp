@@ -19,18 +19,21 @@ const std::vector<Migration>& Migrations() {
        {"CREATE TABLE IF NOT EXISTS events (id BIGSERIAL PRIMARY KEY, received TEXT NOT NULL, time TEXT,"
         " device TEXT, attribution TEXT, bi_id TEXT, name TEXT NOT NULL, parameter TEXT, appkey TEXT,"
         " type TEXT, record TEXT)"}},
-      // The campaign tag gets a column of its own, and the dashboard's reads an index each: by
-      // event and device for the funnel, by time for the days.
+      // The campaign tag and the record's day get columns of their own, and the dashboard's
+      // reads an index each that holds every column they need: by event (then parameter and
+      // device: the funnel, the failures, the versions) and by day (the days, the campaigns).
       {{"ALTER TABLE events ADD COLUMN campaign TEXT NOT NULL DEFAULT ''",
+        "ALTER TABLE events ADD COLUMN day TEXT NOT NULL DEFAULT ''",
         "UPDATE events SET campaign = CASE WHEN substr(attribution, 1, 6) = 'gclid' || char(2)"
-        " THEN substr(attribution, 7) ELSE '' END",
-        "CREATE INDEX events_by_name ON events (name, device, time, campaign)",
-        "CREATE INDEX events_by_time ON events (time, campaign)"},
+        " THEN substr(attribution, 7) ELSE '' END, day = COALESCE(substr(time, 1, 10), '')",
+        "CREATE INDEX events_by_name ON events (name, parameter, device, day, campaign)",
+        "CREATE INDEX events_by_day ON events (day, campaign)"},
        {"ALTER TABLE events ADD COLUMN campaign TEXT NOT NULL DEFAULT ''",
+        "ALTER TABLE events ADD COLUMN day TEXT NOT NULL DEFAULT ''",
         "UPDATE events SET campaign = CASE WHEN substr(attribution, 1, 6) = 'gclid' || chr(2)"
-        " THEN substr(attribution, 7) ELSE '' END",
-        "CREATE INDEX events_by_name ON events (name, device, time, campaign)",
-        "CREATE INDEX events_by_time ON events (time, campaign)"}},
+        " THEN substr(attribution, 7) ELSE '' END, day = COALESCE(substr(time, 1, 10), '')",
+        "CREATE INDEX events_by_name ON events (name, parameter, device, day, campaign)",
+        "CREATE INDEX events_by_day ON events (day, campaign)"}},
   };
   return steps;
 }

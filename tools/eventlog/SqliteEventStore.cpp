@@ -91,16 +91,16 @@ bool SqliteEventStore::AddBatch(const std::vector<const UploadedEvent*>& events,
   bool ok = true;
   {
     Statement insert(m_write,
-                     "INSERT INTO events (received, time, device, attribution, campaign, bi_id, name, parameter,"
-                     " appkey, type, record) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                     "INSERT INTO events (received, time, day, device, attribution, campaign, bi_id, name,"
+                     " parameter, appkey, type, record) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                      error);
     ok = insert.get() != nullptr;
     const std::string received = UtcNow();
     for (size_t i = 0; ok && i < events.size(); ++i) {
       const UploadedEvent& e = *events[i];
-      insert.Bind({received, e.time, e.device, e.attribution, CampaignOf(e.attribution), e.biId, e.name, e.parameter,
-                   e.appKey, e.type});
-      sqlite3_bind_blob(insert.get(), 11, e.record.data(), static_cast<int>(e.record.size()), SQLITE_TRANSIENT);
+      insert.Bind({received, e.time, DayOf(e.time), e.device, e.attribution, CampaignOf(e.attribution), e.biId,
+                   e.name, e.parameter, e.appKey, e.type});
+      sqlite3_bind_blob(insert.get(), 12, e.record.data(), static_cast<int>(e.record.size()), SQLITE_TRANSIENT);
       ok = sqlite3_step(insert.get()) == SQLITE_DONE;
       if (!ok) *error = sqlite3_errmsg(m_write);
       sqlite3_reset(insert.get());
