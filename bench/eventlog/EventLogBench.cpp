@@ -66,7 +66,9 @@ std::string ReadText(const std::string& path) {
   return text.str();
 }
 
-bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+bool Run(const std::string& command) {
+  return std::system(command.c_str()) == 0;
+}
 
 pid_t Spawn(const std::vector<std::string>& arguments, const std::string& logPath) {
   const pid_t pid = fork();
@@ -103,8 +105,17 @@ Result Load(const std::string& name, int port, int events, int clients, const st
             const std::function<void()>& midway, std::set<std::string>* acknowledged) {
   EventContext context = EventContext::Default();
   context.serviceBase = "http://127.0.0.1:" + std::to_string(port);
-  context.deviceId = [] { return std::u16string(u"UNITYPC\x02" u"bench\x02" u"0000"); };
-  context.attribution = [] { return std::u16string(u"gclid\x02" u"bench"); };
+  context.deviceId = [] {
+    return std::u16string(
+        u"UNITYPC\x02"
+        u"bench\x02"
+        u"0000");
+  };
+  context.attribution = [] {
+    return std::u16string(
+        u"gclid\x02"
+        u"bench");
+  };
   SetEventContext(context);
 
   std::atomic<int> next{0};
@@ -154,12 +165,13 @@ void CountStored(const std::string& db, const std::string& tag, const std::set<s
     return;
   }
   std::multiset<std::string> stored;
-  store->Query("SELECT parameter FROM events WHERE parameter LIKE ?", {tag + "-%"},
-               [&stored](const EventStore::Row& row) {
-                 stored.insert(row[0]);
-                 return true;
-               },
-               &error);
+  store->Query(
+      "SELECT parameter FROM events WHERE parameter LIKE ?", {tag + "-%"},
+      [&stored](const EventStore::Row& row) {
+        stored.insert(row[0]);
+        return true;
+      },
+      &error);
   r->stored = static_cast<long long>(stored.size());
   r->missing = 0;
   for (const std::string& p : acknowledged) r->missing += stored.count(p) ? 0 : 1;
@@ -170,9 +182,9 @@ void CountStored(const std::string& db, const std::string& tag, const std::set<s
 }
 
 std::string ClusterEnvironment(const std::string& dir, const int ports[4]) {
-  return "QM_CLUSTER_DIR=" + dir + " QM_CLUSTER_PORT=" + std::to_string(ports[0]) + " QM_CLUSTER_PG_PORT=" +
-         std::to_string(ports[1]) + " QM_CLUSTER_INSTANCE_PORTS='" + std::to_string(ports[2]) + " " +
-         std::to_string(ports[3]) + "' QM_CLUSTER_BIN=" QM_BENCH_BIN_DIR " ";
+  return "QM_CLUSTER_DIR=" + dir + " QM_CLUSTER_PORT=" + std::to_string(ports[0]) +
+         " QM_CLUSTER_PG_PORT=" + std::to_string(ports[1]) + " QM_CLUSTER_INSTANCE_PORTS='" + std::to_string(ports[2]) +
+         " " + std::to_string(ports[3]) + "' QM_CLUSTER_BIN=" QM_BENCH_BIN_DIR " ";
 }
 
 }  // namespace
@@ -219,8 +231,8 @@ int main(int argc, char** argv) {
   {
     const int port = FreePort();
     const std::string db = work + "/events.db";
-    const pid_t pid = Spawn({bin + "/qmeventlog", "serve", "--db", db, "--port", std::to_string(port)},
-                            work + "/sqlite.log");
+    const pid_t pid =
+        Spawn({bin + "/qmeventlog", "serve", "--db", db, "--port", std::to_string(port)}, work + "/sqlite.log");
     if (!WaitForLine(work + "/sqlite.log", "listening on")) {
       std::fprintf(stderr, "bench_eventlog: qmeventlog did not start (see %s/sqlite.log)\n", work.c_str());
       return 1;
@@ -252,8 +264,9 @@ int main(int argc, char** argv) {
     acknowledged.clear();
     run = tag();
     const std::string pidFile = dir + "/instance1.pid";
-    results.push_back(Load("cluster, SIGKILL of one", ports[0], events, clients, run,
-                           [&pidFile] { kill(std::atoi(ReadText(pidFile).c_str()), SIGKILL); }, &acknowledged));
+    results.push_back(Load(
+        "cluster, SIGKILL of one", ports[0], events, clients, run,
+        [&pidFile] { kill(std::atoi(ReadText(pidFile).c_str()), SIGKILL); }, &acknowledged));
     CountStored(db, run, acknowledged, &results.back());
     Run(environment + "bash " + source + "/scripts/eventlog-cluster.sh stop >> " + work + "/cluster.log 2>&1");
   }

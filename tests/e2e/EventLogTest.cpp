@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "support/ScratchDir.h"
-#include "tools/eventlog/SqliteEventStore.h"
 #include "tools/eventlog/EventUploadParser.h"
+#include "tools/eventlog/SqliteEventStore.h"
 
 namespace {
 

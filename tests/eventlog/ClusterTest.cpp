@@ -95,10 +95,8 @@ TEST(EventCluster, BothBackendsStoreTheSameUploadIdentically) {
   ASSERT_TRUE(onSqlite.Serve(dir / "events.db", sqlitePort, {}, dir / "sqlite.log"));
   ASSERT_TRUE(onPostgres.Serve(pg, pgPort, {}, dir / "pg.log"));
   std::vector<evtest::EventSpec> uploads = {
-      {"QM_DOWNLOAD_INSTALL_START", ""},
-      {"LE_InstallByCPFail", "磁盘空间不足"},
-      {"LE_GamePatchFail", "a&b=c%20+d"},
-      {"LE_GameStartError", "quote ' and \" backslash \\ tab\t"},
+      {"QM_DOWNLOAD_INSTALL_START", ""},   {"LE_InstallByCPFail", "磁盘空间不足"},
+      {"LE_GamePatchFail", "a&b=c%20+d"},  {"LE_GameStartError", "quote ' and \" backslash \\ tab\t"},
       {"LE_UpdateSelfVersion", "1.0.8 😀"},
   };
   uploads[0].campaign = "春节推广";
@@ -167,14 +165,14 @@ TEST(EventCluster, TwoInstancesBehindNginxStoreEveryEventExactlyOnce) {
   auto store = Open(g_cluster->url());
   long long rows = 0, distinct = 0;
   std::string error;
-  ASSERT_TRUE(store->Query("SELECT COUNT(*), COUNT(DISTINCT parameter) FROM events WHERE parameter LIKE ?",
-                           {marker + "-%"},
-                           [&](const EventStore::Row& row) {
-                             rows = std::stoll(row[0]);
-                             distinct = std::stoll(row[1]);
-                             return true;
-                           },
-                           &error))
+  ASSERT_TRUE(store->Query(
+      "SELECT COUNT(*), COUNT(DISTINCT parameter) FROM events WHERE parameter LIKE ?", {marker + "-%"},
+      [&](const EventStore::Row& row) {
+        rows = std::stoll(row[0]);
+        distinct = std::stoll(row[1]);
+        return true;
+      },
+      &error))
       << error;
   EXPECT_EQ(rows, kClients * kEach);
   EXPECT_EQ(distinct, kClients * kEach);
@@ -222,12 +220,13 @@ TEST(EventCluster, ASigkilledInstanceUnderLoadLosesNoAcknowledgedEvent) {
   auto store = Open(g_cluster->url());
   std::set<std::string> stored;
   std::string error;
-  ASSERT_TRUE(store->Query("SELECT parameter FROM events WHERE parameter LIKE ?", {marker + "-%"},
-                           [&stored](const EventStore::Row& row) {
-                             stored.insert(row[0]);
-                             return true;
-                           },
-                           &error))
+  ASSERT_TRUE(store->Query(
+      "SELECT parameter FROM events WHERE parameter LIKE ?", {marker + "-%"},
+      [&stored](const EventStore::Row& row) {
+        stored.insert(row[0]);
+        return true;
+      },
+      &error))
       << error;
   size_t missing = 0;
   for (const std::string& p : acknowledged) missing += stored.count(p) ? 0 : 1;

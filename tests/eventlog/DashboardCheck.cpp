@@ -22,14 +22,20 @@ struct Case {
 long long Count(EventStore* store, const std::string& sql, const std::vector<std::string>& values) {
   long long n = -1;
   std::string error;
-  EXPECT_TRUE(store->Query(sql, values, [&n](const EventStore::Row& row) {
-    n = std::stoll(row[0]);
-    return true;
-  }, &error)) << sql << ": " << error;
+  EXPECT_TRUE(store->Query(
+      sql, values,
+      [&n](const EventStore::Row& row) {
+        n = std::stoll(row[0]);
+        return true;
+      },
+      &error))
+      << sql << ": " << error;
   return n;
 }
 
-std::string Field(const std::string& name, const std::string& value) { return "\"" + name + "\":" + value; }
+std::string Field(const std::string& name, const std::string& value) {
+  return "\"" + name + "\":" + value;
+}
 
 }  // namespace
 
@@ -57,9 +63,14 @@ void ExpectDashboardMatchesSql(const std::string& db, const std::string& scratch
       {"one day", "from=2026-03-07&to=2026-03-07", "time >= ? AND time < ?", {"2026-03-07", "2026-03-08"}},
       {"a Chinese campaign", "campaign=" + EscapeQueryValue("春节推广"), "attribution = ?", {kChinese}},
       {"no campaign", "campaign=", "attribution = ?", {kNone}},
-      {"a campaign in a time range", "campaign=spring&from=2026-03-03", "attribution = ? AND time >= ?",
+      {"a campaign in a time range",
+       "campaign=spring&from=2026-03-03",
+       "attribution = ? AND time >= ?",
        {kSpring, "2026-03-03"}},
-      {"a range without events", "from=2027-01-01&to=2027-01-31", "time >= ? AND time < ?", {"2027-01-01", "2027-02-01"}},
+      {"a range without events",
+       "from=2027-01-01&to=2027-01-31",
+       "time >= ? AND time < ?",
+       {"2027-01-01", "2027-02-01"}},
   };
   const std::vector<std::pair<std::string, std::string>> funnel = {
       {"installer_started", "name = 'QM_DOWNLOAD_INSTALL_START'"},
@@ -82,9 +93,8 @@ void ExpectDashboardMatchesSql(const std::string& db, const std::string& scratch
     EXPECT_NE(json.find(",\"events\":" + std::to_string(total) + ",\"funnel\""), std::string::npos) << json;
     long long previous = -1;
     for (const auto& step : funnel) {
-      const long long devices =
-          Count(store.get(), "SELECT COUNT(DISTINCT device) FROM events WHERE " + step.second + " AND " + c.where,
-                c.values);
+      const long long devices = Count(
+          store.get(), "SELECT COUNT(DISTINCT device) FROM events WHERE " + step.second + " AND " + c.where, c.values);
       EXPECT_NE(json.find(Field("step", JsonString(step.first))), std::string::npos);
       const size_t at = json.find(Field("step", JsonString(step.first)));
       EXPECT_EQ(json.substr(json.find("\"devices\":", at), 11 + std::to_string(devices).size()),
@@ -126,8 +136,7 @@ void ExpectDashboardMatchesSql(const std::string& db, const std::string& scratch
     }
 
     ASSERT_TRUE(store->Query(
-        "SELECT substr(time, 1, 10), COUNT(*) FROM events WHERE " + c.where + " GROUP BY substr(time, 1, 10)",
-        c.values,
+        "SELECT substr(time, 1, 10), COUNT(*) FROM events WHERE " + c.where + " GROUP BY substr(time, 1, 10)", c.values,
         [&](const EventStore::Row& row) {
           const std::string entry = "{" + Field("day", JsonString(row[0])) + "," + Field("events", row[1]) + "}";
           EXPECT_NE(json.find(entry), std::string::npos) << entry;

@@ -28,7 +28,9 @@ platform::LocalTime TimeOf(const std::string& text) {
   return t;
 }
 
-std::string ReadAll(const std::string& path) { return qmtest::Exists(path) ? qmtest::ReadFile(path) : ""; }
+std::string ReadAll(const std::string& path) {
+  return qmtest::Exists(path) ? qmtest::ReadFile(path) : "";
+}
 
 }  // namespace
 
@@ -36,7 +38,10 @@ std::string UploadBody(const EventSpec& spec) {
   EventContext context;
   context.localTime = [spec] { return TimeOf(spec.time); };
   context.deviceId = [spec] {
-    return platform::Utf8ToUtf16("UNITYPC\x02" "0123456789abcdef0123456789abcdef01234567\x02" + spec.device);
+    return platform::Utf8ToUtf16(
+        "UNITYPC\x02"
+        "0123456789abcdef0123456789abcdef01234567\x02" +
+        spec.device);
   };
   context.attribution = [spec] {
     return spec.campaign.empty() ? std::u16string() : platform::Utf8ToUtf16("gclid\x02" + spec.campaign);
@@ -132,7 +137,8 @@ int FreePort() {
   return port;
 }
 
-HttpAnswer HttpGet(int port, const std::string& target, const std::vector<std::pair<std::string, std::string>>& headers) {
+HttpAnswer HttpGet(int port, const std::string& target,
+                   const std::vector<std::pair<std::string, std::string>>& headers) {
   httplib::Client client("127.0.0.1", port);
   client.set_read_timeout(60, 0);
   httplib::Headers h;
@@ -165,8 +171,8 @@ ServiceProcess::~ServiceProcess() {
 bool ServiceProcess::Serve(const std::string& db, int port, const std::vector<std::string>& extra,
                            const std::string& logPath) {
   m_logPath = logPath;
-  std::vector<std::string> arguments = {qmtest::BinDir() + "/qmeventlog", "serve", "--db", db,
-                                        "--port", std::to_string(port)};
+  std::vector<std::string> arguments = {
+      qmtest::BinDir() + "/qmeventlog", "serve", "--db", db, "--port", std::to_string(port)};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   m_pid = fork();
   if (m_pid == 0) {
@@ -226,7 +232,8 @@ std::vector<std::vector<std::string>> StoredFields(EventStore* store) {
   std::vector<std::vector<std::string>> rows;
   std::string error;
   store->Query(
-      "SELECT time, device, attribution, campaign, bi_id, name, parameter, appkey, type, record FROM events ORDER BY id",
+      "SELECT time, device, attribution, campaign, bi_id, name, parameter, appkey, type, record FROM events ORDER BY "
+      "id",
       {},
       [&rows](const EventStore::Row& row) {
         rows.push_back(row);

@@ -38,7 +38,8 @@ struct HttpAnswer {
   int status = 0;  // 0: no connection
   std::string body;
 };
-HttpAnswer HttpGet(int port, const std::string& target, const std::vector<std::pair<std::string, std::string>>& headers = {});
+HttpAnswer HttpGet(int port, const std::string& target,
+                   const std::vector<std::pair<std::string, std::string>>& headers = {});
 HttpAnswer HttpPostUpload(int port, const std::string& body);
 // Posts as the launcher does: up to five attempts, accepted when the answer holds a "0".
 bool UploadLikeTheLauncher(int port, const std::string& body);

@@ -29,10 +29,14 @@ void Sql(const std::string& path, const std::string& sql) {
 long long Number(EventStore* store, const std::string& sql) {
   long long n = -1;
   std::string error;
-  EXPECT_TRUE(store->Query(sql, {}, [&n](const EventStore::Row& row) {
-    n = std::stoll(row[0]);
-    return true;
-  }, &error)) << error;
+  EXPECT_TRUE(store->Query(
+      sql, {},
+      [&n](const EventStore::Row& row) {
+        n = std::stoll(row[0]);
+        return true;
+      },
+      &error))
+      << error;
   return n;
 }
 
@@ -181,12 +185,13 @@ TEST(EventExport, WritesEveryFieldExactlyInCsvAndJsonLines) {
   ASSERT_TRUE(store.Add(evtest::Parsed(tricky), &error)) << error;
   ASSERT_TRUE(store.Add(evtest::Parsed({"LE_LauncherStart", ""}), &error)) << error;
   std::string received;
-  ASSERT_TRUE(store.Query("SELECT received FROM events WHERE id = 1", {},
-                          [&received](const EventStore::Row& row) {
-                            received = row[0];
-                            return true;
-                          },
-                          &error));
+  ASSERT_TRUE(store.Query(
+      "SELECT received FROM events WHERE id = 1", {},
+      [&received](const EventStore::Row& row) {
+        received = row[0];
+        return true;
+      },
+      &error));
 
   struct Case {
     ExportFormat format;
@@ -199,9 +204,11 @@ TEST(EventExport, WritesEveryFieldExactlyInCsvAndJsonLines) {
        "id,received,time,event,parameter,device,attribution,bi_id,appkey,type,campaign\r\n"},
       {ExportFormat::kJsonLines,
        "{\"id\":1,\"received\":\"" + received +
-           "\",\"time\":\"2026-12-12 10:00:00\",\"event\":\"LE_GamePatchFail\",\"parameter\":\"a,\\\"b\\\"\\u000ac & 磁盘\","
+           "\",\"time\":\"2026-12-12 10:00:00\",\"event\":\"LE_GamePatchFail\",\"parameter\":\"a,\\\"b\\\"\\u000ac & "
+           "磁盘\","
            "\"device\":\"UNITYPC\\u00020123456789abcdef0123456789abcdef01234567\\u0002d1\",\"attribution\":"
-           "\"gclid\\u0002春节\",\"bi_id\":\"\",\"appkey\":\"5093712648820\",\"type\":\"adevent\",\"campaign\":\"春节\"}\n",
+           "\"gclid\\u0002春节\",\"bi_id\":\"\",\"appkey\":\"5093712648820\",\"type\":\"adevent\",\"campaign\":"
+           "\"春节\"}\n",
        ""},
   };
   for (const Case& c : cases) {

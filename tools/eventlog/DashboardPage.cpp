@@ -32,13 +32,14 @@ std::string Funnel(const std::vector<FunnelStep>& steps) {
   const long long first = steps.empty() ? 0 : steps.front().devices;
   long long top = 1;
   for (const FunnelStep& s : steps) top = std::max(top, s.devices);
-  std::string svg = "<svg class=\"chart\" id=\"funnel\" width=\"" +
-                    std::to_string(width) + "\" height=\"" + std::to_string(row * static_cast<int>(steps.size()) + 10) +
+  std::string svg = "<svg class=\"chart\" id=\"funnel\" width=\"" + std::to_string(width) + "\" height=\"" +
+                    std::to_string(row * static_cast<int>(steps.size()) + 10) +
                     "\" role=\"img\" aria-label=\"install funnel\">";
   for (size_t i = 0; i < steps.size(); ++i) {
     const FunnelStep& s = steps[i];
     const int y = static_cast<int>(i) * row + 5;
-    const int bar = static_cast<int>(static_cast<double>(barMax) * static_cast<double>(s.devices) / static_cast<double>(top));
+    const int bar =
+        static_cast<int>(static_cast<double>(barMax) * static_cast<double>(s.devices) / static_cast<double>(top));
     svg += "<text x=\"0\" y=\"" + std::to_string(y + 26) + "\" class=\"label\">" + EscapeHtml(s.label) + "</text>";
     svg += "<rect x=\"" + std::to_string(labelWidth) + "\" y=\"" + std::to_string(y + 6) + "\" width=\"" +
            std::to_string(std::max(bar, 1)) + "\" height=\"30\" rx=\"3\" fill=\"#2f7ed8\"/>";
@@ -58,14 +59,14 @@ std::string Days(const std::vector<DayCount>& all) {
   const int width = 900, height = 200, left = 60, bottom = 24;
   long long top = 1;
   for (const DayCount& d : days) top = std::max(top, d.events);
-  std::string svg = "<svg class=\"chart\" id=\"days\" width=\"" +
-                    std::to_string(width) + "\" height=\"" + std::to_string(height + bottom) +
-                    "\" role=\"img\" aria-label=\"events per day\">";
-  svg += "<line x1=\"" + std::to_string(left) + "\" y1=\"" + std::to_string(height) + "\" x2=\"" + std::to_string(width) +
-         "\" y2=\"" + std::to_string(height) + "\" stroke=\"#888\"/>";
+  std::string svg = "<svg class=\"chart\" id=\"days\" width=\"" + std::to_string(width) + "\" height=\"" +
+                    std::to_string(height + bottom) + "\" role=\"img\" aria-label=\"events per day\">";
+  svg += "<line x1=\"" + std::to_string(left) + "\" y1=\"" + std::to_string(height) + "\" x2=\"" +
+         std::to_string(width) + "\" y2=\"" + std::to_string(height) + "\" stroke=\"#888\"/>";
   svg += "<text x=\"0\" y=\"14\" class=\"axis\">" + Grouped(top) + "</text>";
   svg += "<text x=\"0\" y=\"" + std::to_string(height) + "\" class=\"axis\">0</text>";
-  if (days.empty()) return svg + "<text x=\"" + std::to_string(left + 10) + "\" y=\"100\">无事件 no events</text></svg>";
+  if (days.empty())
+    return svg + "<text x=\"" + std::to_string(left + 10) + "\" y=\"100\">无事件 no events</text></svg>";
   const double slot = static_cast<double>(width - left) / static_cast<double>(days.size());
   for (size_t i = 0; i < days.size(); ++i) {
     const int h = static_cast<int>(static_cast<double>(height - 20) * static_cast<double>(days[i].events) /
@@ -87,8 +88,9 @@ std::string Failures(const std::vector<FailureCount>& failures) {
   // The bars share the table's scale: the largest failure fills its cell.
   long long top = 1;
   for (const FailureCount& f : failures) top = std::max(top, f.events);
-  std::string html = "<table id=\"failures\"><tr><th>事件 Event</th><th>原因 Reason</th><th>次数 Events</th>"
-                     "<th>设备 Devices</th><th></th></tr>";
+  std::string html =
+      "<table id=\"failures\"><tr><th>事件 Event</th><th>原因 Reason</th><th>次数 Events</th>"
+      "<th>设备 Devices</th><th></th></tr>";
   for (size_t i = 0; i < failures.size() && i < 50; ++i) {
     const FailureCount& f = failures[i];
     const long long bar = 200 * f.events / top;

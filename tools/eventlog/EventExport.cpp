@@ -11,10 +11,10 @@ struct Field {
 };
 
 const Field kFields[] = {
-    {"received", &StoredEvent::received, nullptr},   {"time", nullptr, &UploadedEvent::time},
-    {"event", nullptr, &UploadedEvent::name},        {"parameter", nullptr, &UploadedEvent::parameter},
-    {"device", nullptr, &UploadedEvent::device},     {"attribution", nullptr, &UploadedEvent::attribution},
-    {"bi_id", nullptr, &UploadedEvent::biId},        {"appkey", nullptr, &UploadedEvent::appKey},
+    {"received", &StoredEvent::received, nullptr}, {"time", nullptr, &UploadedEvent::time},
+    {"event", nullptr, &UploadedEvent::name},      {"parameter", nullptr, &UploadedEvent::parameter},
+    {"device", nullptr, &UploadedEvent::device},   {"attribution", nullptr, &UploadedEvent::attribution},
+    {"bi_id", nullptr, &UploadedEvent::biId},      {"appkey", nullptr, &UploadedEvent::appKey},
     {"type", nullptr, &UploadedEvent::type},
 };
 

@@ -109,8 +109,7 @@ bool ServeEvents(const ServiceOptions& options, EventStore* store, std::string* 
     response.set_content("0", "text/plain");
   });
 
-  const auto summarize = [store, &options](const httplib::Request& request, httplib::Response& response,
-                                           bool page) {
+  const auto summarize = [store, &options](const httplib::Request& request, httplib::Response& response, bool page) {
     if (!MayLook(request, options.dashboardToken)) {
       response.status = 403;
       response.set_content(options.dashboardToken.empty()

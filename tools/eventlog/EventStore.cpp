@@ -9,23 +9,24 @@ const char kEventColumns[] = "id, received, time, device, attribution, bi_id, na
 }  // namespace
 
 bool EventStore::ForEach(const std::function<bool(const StoredEvent&)>& visit, std::string* error) {
-  return Query(std::string("SELECT ") + kEventColumns + " FROM events ORDER BY id", {},
-               [&visit](const Row& row) {
-                 StoredEvent s;
-                 s.id = std::stoll(row[0]);
-                 s.received = row[1];
-                 s.event.time = row[2];
-                 s.event.device = row[3];
-                 s.event.attribution = row[4];
-                 s.event.biId = row[5];
-                 s.event.name = row[6];
-                 s.event.parameter = row[7];
-                 s.event.appKey = row[8];
-                 s.event.type = row[9];
-                 s.event.record = row[10];
-                 return visit(s);
-               },
-               error);
+  return Query(
+      std::string("SELECT ") + kEventColumns + " FROM events ORDER BY id", {},
+      [&visit](const Row& row) {
+        StoredEvent s;
+        s.id = std::stoll(row[0]);
+        s.received = row[1];
+        s.event.time = row[2];
+        s.event.device = row[3];
+        s.event.attribution = row[4];
+        s.event.biId = row[5];
+        s.event.name = row[6];
+        s.event.parameter = row[7];
+        s.event.appKey = row[8];
+        s.event.type = row[9];
+        s.event.record = row[10];
+        return visit(s);
+      },
+      error);
 }
 
 bool EventStore::List(std::vector<StoredEvent>* events, std::string* error) {
@@ -43,12 +44,13 @@ bool EventStore::Prune(const std::string& beforeDate, long long* removed, std::s
 
 bool EventStore::Count(long long* count, std::string* error) {
   *count = 0;
-  return Query("SELECT COUNT(*) FROM events", {},
-               [count](const Row& row) {
-                 *count = std::stoll(row[0]);
-                 return true;
-               },
-               error);
+  return Query(
+      "SELECT COUNT(*) FROM events", {},
+      [count](const Row& row) {
+        *count = std::stoll(row[0]);
+        return true;
+      },
+      error);
 }
 
 std::string CampaignOf(const std::string& attribution) {
@@ -56,7 +58,9 @@ std::string CampaignOf(const std::string& attribution) {
   return attribution.compare(0, kPrefix.size(), kPrefix) == 0 ? attribution.substr(kPrefix.size()) : "";
 }
 
-std::string DayOf(const std::string& time) { return time.substr(0, 10); }
+std::string DayOf(const std::string& time) {
+  return time.substr(0, 10);
+}
 
 std::string UtcNow() {
   std::time_t now = std::time(nullptr);

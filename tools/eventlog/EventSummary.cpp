@@ -35,7 +35,9 @@ std::string InList(const std::vector<std::string>& names, std::vector<std::strin
   return sql + ")";
 }
 
-long long Number(const std::string& text) { return text.empty() ? 0 : std::stoll(text); }
+long long Number(const std::string& text) {
+  return text.empty() ? 0 : std::stoll(text);
+}
 
 }  // namespace
 
@@ -50,15 +52,15 @@ std::vector<FunnelStep> FunnelSteps() {
 }
 
 const std::vector<std::string>& FailureEvents() {
-  static const std::vector<std::string> names = {
-      "QM_DOWNLOAD_INSTALL_FAIL", "LE_UpdateSelfFail", "LE_InstallByCPFail", "LE_GamePatchFail",
-      "LE_GameRepaireFail",       "LE_RPInstallFail",  "LE_GameStartError"};
+  static const std::vector<std::string> names = {"QM_DOWNLOAD_INSTALL_FAIL", "LE_UpdateSelfFail",  "LE_InstallByCPFail",
+                                                 "LE_GamePatchFail",         "LE_GameRepaireFail", "LE_RPInstallFail",
+                                                 "LE_GameStartError"};
   return names;
 }
 
 const std::vector<std::string>& VersionEvents() {
-  static const std::vector<std::string> names = {"LE_UpdateSelfVersion", "LE_GamePatchVersion",
-                                                 "LE_GameRepaireVersion", "LE_RPInstallVersion"};
+  static const std::vector<std::string> names = {"LE_UpdateSelfVersion", "LE_GamePatchVersion", "LE_GameRepaireVersion",
+                                                 "LE_RPInstallVersion"};
   return names;
 }
 
@@ -89,18 +91,17 @@ bool Summarize(EventStore* store, const SummaryFilter& filter, EventSummary* sum
   std::vector<std::string> values;
   const std::string timeWhere = Where(filter, false, &values);
   std::map<std::string, long long> days, campaigns;
-  if (!store->Query("SELECT day, campaign, COUNT(*) FROM events WHERE 1 = 1" + timeWhere +
-                        " GROUP BY day, campaign",
-                    values,
-                    [&](const EventStore::Row& row) {
-                      const long long n = Number(row[2]);
-                      campaigns[row[1]] += n;
-                      if (filter.byCampaign && row[1] != filter.campaign) return true;
-                      days[row[0]] += n;
-                      summary->events += n;
-                      return true;
-                    },
-                    error))
+  if (!store->Query(
+          "SELECT day, campaign, COUNT(*) FROM events WHERE 1 = 1" + timeWhere + " GROUP BY day, campaign", values,
+          [&](const EventStore::Row& row) {
+            const long long n = Number(row[2]);
+            campaigns[row[1]] += n;
+            if (filter.byCampaign && row[1] != filter.campaign) return true;
+            days[row[0]] += n;
+            summary->events += n;
+            return true;
+          },
+          error))
     return false;
   for (const auto& day : days) summary->days.push_back({day.first, day.second});
   for (const auto& campaign : campaigns) summary->campaigns.push_back({campaign.first, campaign.second});
@@ -110,12 +111,13 @@ bool Summarize(EventStore* store, const SummaryFilter& filter, EventSummary* sum
     std::vector<std::string> stepValues;
     const std::string in = InList(step.events, &stepValues);
     const std::string stepWhere = Where(filter, true, &stepValues);
-    if (!store->Query("SELECT COUNT(DISTINCT device) FROM events WHERE " + in + stepWhere, stepValues,
-                      [&step](const EventStore::Row& row) {
-                        step.devices = Number(row[0]);
-                        return true;
-                      },
-                      error))
+    if (!store->Query(
+            "SELECT COUNT(DISTINCT device) FROM events WHERE " + in + stepWhere, stepValues,
+            [&step](const EventStore::Row& row) {
+              step.devices = Number(row[0]);
+              return true;
+            },
+            error))
       return false;
   }
 
@@ -127,16 +129,17 @@ bool Summarize(EventStore* store, const SummaryFilter& filter, EventSummary* sum
   std::string reportSql =
       "SELECT name, parameter, COUNT(*), COUNT(DISTINCT device) FROM events WHERE " + InList(names, &reportValues);
   reportSql += Where(filter, true, &reportValues) + " GROUP BY name, parameter";
-  if (!store->Query(reportSql, reportValues,
-                    [&](const EventStore::Row& row) {
-                      if (failureNames.count(row[0])) {
-                        summary->failures.push_back({row[0], row[1], Number(row[2]), Number(row[3])});
-                      } else {
-                        summary->versions.push_back({row[0], row[1], Number(row[3])});
-                      }
-                      return true;
-                    },
-                    error))
+  if (!store->Query(
+          reportSql, reportValues,
+          [&](const EventStore::Row& row) {
+            if (failureNames.count(row[0])) {
+              summary->failures.push_back({row[0], row[1], Number(row[2]), Number(row[3])});
+            } else {
+              summary->versions.push_back({row[0], row[1], Number(row[3])});
+            }
+            return true;
+          },
+          error))
     return false;
   std::sort(summary->failures.begin(), summary->failures.end(), [](const FailureCount& a, const FailureCount& b) {
     return a.events != b.events ? a.events > b.events : std::tie(a.event, a.reason) < std::tie(b.event, b.reason);

@@ -44,10 +44,10 @@ struct CampaignCount {
 struct EventSummary {
   long long events = 0;
   std::vector<FunnelStep> funnel;
-  std::vector<DayCount> days;             // oldest first
-  std::vector<FailureCount> failures;     // most frequent first
-  std::vector<VersionCount> versions;     // by event, then most devices first
-  std::vector<CampaignCount> campaigns;   // every tag in the time range, whatever the campaign filter
+  std::vector<DayCount> days;            // oldest first
+  std::vector<FailureCount> failures;    // most frequent first
+  std::vector<VersionCount> versions;    // by event, then most devices first
+  std::vector<CampaignCount> campaigns;  // every tag in the time range, whatever the campaign filter
 };
 
 // The funnel's steps with their events and no counts.

@@ -78,7 +78,8 @@ bool PostgresEventStore::Connect(PGconn** connection, std::string* error) {
   // The fields are the programs' UTF-8 texts, stored as they came.
   PQsetClientEncoding(*connection, "UTF8");
   // Notices ("already exists, skipping") are no news to anyone reading the service's output.
-  PQsetNoticeProcessor(*connection, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      *connection, [](void*, const char*) {}, nullptr);
   return true;
 }
 
@@ -104,7 +105,8 @@ bool PostgresEventStore::Open(const std::string& url, std::string* error) {
     if (key == "dbname") database = o->val;
   }
   PQconninfoFree(options);
-  m_description = "postgresql " + (host.empty() ? "localhost" : host) + (port.empty() ? "" : ":" + port) + "/" + database;
+  m_description =
+      "postgresql " + (host.empty() ? "localhost" : host) + (port.empty() ? "" : ":" + port) + "/" + database;
 
   std::lock_guard<std::mutex> lock(m_writeMutex);
   if (!Connect(&m_write, error)) return false;
@@ -113,7 +115,9 @@ bool PostgresEventStore::Open(const std::string& url, std::string* error) {
   connection.queryNumber = [this](const std::string& sql, long long* value, std::string* e) {
     Result result = Run(m_write, sql, {});
     if (!Succeeded(m_write, result, e)) return false;
-    *value = PQntuples(result.get()) > 0 && !PQgetisnull(result.get(), 0, 0) ? std::stoll(PQgetvalue(result.get(), 0, 0)) : 0;
+    *value = PQntuples(result.get()) > 0 && !PQgetisnull(result.get(), 0, 0)
+                 ? std::stoll(PQgetvalue(result.get(), 0, 0))
+                 : 0;
     return true;
   };
   const bool migrated = Exec(m_write, "BEGIN", error) &&

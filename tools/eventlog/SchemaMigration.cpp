@@ -40,7 +40,9 @@ const std::vector<Migration>& Migrations() {
 
 }  // namespace
 
-int LatestSchemaVersion() { return static_cast<int>(Migrations().size()); }
+int LatestSchemaVersion() {
+  return static_cast<int>(Migrations().size());
+}
 
 bool MigrateSchema(SqlDialect dialect, const MigrationConnection& connection, std::string* error) {
   if (!connection.execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)", error)) return false;

@@ -98,8 +98,8 @@ bool SqliteEventStore::AddBatch(const std::vector<const UploadedEvent*>& events,
     const std::string received = UtcNow();
     for (size_t i = 0; ok && i < events.size(); ++i) {
       const UploadedEvent& e = *events[i];
-      insert.Bind({received, e.time, DayOf(e.time), e.device, e.attribution, CampaignOf(e.attribution), e.biId,
-                   e.name, e.parameter, e.appKey, e.type});
+      insert.Bind({received, e.time, DayOf(e.time), e.device, e.attribution, CampaignOf(e.attribution), e.biId, e.name,
+                   e.parameter, e.appKey, e.type});
       sqlite3_bind_blob(insert.get(), 12, e.record.data(), static_cast<int>(e.record.size()), SQLITE_TRANSIENT);
       ok = sqlite3_step(insert.get()) == SQLITE_DONE;
       if (!ok) *error = sqlite3_errmsg(m_write);

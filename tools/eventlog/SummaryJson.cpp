@@ -4,7 +4,9 @@
 
 namespace {
 
-std::string Number(long long value) { return std::to_string(value); }
+std::string Number(long long value) {
+  return std::to_string(value);
+}
 
 }  // namespace
 
@@ -15,8 +17,8 @@ std::string SummaryJson(const SummaryFilter& filter, const EventSummary& summary
   json += ",\"funnel\":[";
   for (size_t i = 0; i < summary.funnel.size(); ++i) {
     const FunnelStep& step = summary.funnel[i];
-    json += (i ? ",{" : "{") + std::string("\"step\":") + JsonString(step.key) + ",\"label\":" + JsonString(step.label) +
-            ",\"devices\":" + Number(step.devices) + "}";
+    json += (i ? ",{" : "{") + std::string("\"step\":") + JsonString(step.key) +
+            ",\"label\":" + JsonString(step.label) + ",\"devices\":" + Number(step.devices) + "}";
   }
   json += "],\"days\":[";
   for (size_t i = 0; i < summary.days.size(); ++i) {
