@@ -7,7 +7,7 @@
 // For each it prints events per second, p50/p99 latency of a report, and the events stored
 // against those acknowledged, then "bench NAME: ours S s, nginx S s, ratio R" lines.
 //
-// Usage: bench_eventlog [events per run, default 20000] [clients, default 32]
+// Usage: bench_eventlog [events per run, default 20000] [clients, default 64]
 // Its files live in a folder below /tmp, removed at the end.
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -191,7 +191,7 @@ std::string ClusterEnvironment(const std::string& dir, const int ports[4]) {
 
 int main(int argc, char** argv) {
   const int events = argc > 1 ? std::max(100, std::atoi(argv[1])) : 20000;
-  const int clients = argc > 2 ? std::max(1, std::atoi(argv[2])) : 32;
+  const int clients = argc > 2 ? std::max(1, std::atoi(argv[2])) : 64;
   signal(SIGPIPE, SIG_IGN);
 
   char pattern[] = "/tmp/qm-bench-eventlog-XXXXXX";

@@ -16,7 +16,7 @@ namespace {
 
 const char kUploadPath[] = "/qm-bi-log-service/UploadHttpServlet";
 // Enough handlers for the uploads that wait for one commit together to fill a batch.
-constexpr size_t kHandlerThreads = 64;
+constexpr size_t kHandlerThreads = 256;
 
 bool IsLoopback(const std::string& address) {
   return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
