@@ -11,6 +11,7 @@
 #   QM_CLUSTER_INSTANCE_PORTS  the instances' ports (default "18491 18492")
 #   QM_CLUSTER_PG_PORT         PostgreSQL (default 18493)
 #   QM_CLUSTER_BIN             the folder holding qmeventlog (default build/bin of the repository)
+#   QM_CLUSTER_VERBOSE=1       the instances log a line per stored event
 #
 # `start` prints the addresses and writes them to $QM_CLUSTER_DIR/cluster.env; `stop` ends every
 # process it started and keeps the data. PostgreSQL refuses to run as root: as root the script
@@ -93,7 +94,9 @@ start_postgres() {
 start_instance() {
   local n=$1 instance_port=$2
   port_in_use "$instance_port" && fail "127.0.0.1:$instance_port is in use (set QM_CLUSTER_INSTANCE_PORTS)"
-  "$bin/qmeventlog" serve --db "$pg_url" --host 127.0.0.1 --port "$instance_port" \
+  local verbose=()
+  [[ "${QM_CLUSTER_VERBOSE:-}" == 1 ]] && verbose=(-v)
+  "$bin/qmeventlog" serve --db "$pg_url" --host 127.0.0.1 --port "$instance_port" "${verbose[@]}" \
     >"$dir/instance$n.log" 2>&1 </dev/null &
   echo $! >"$dir/instance$n.pid"
   wait_until 30 grep -qs "listening on" "$dir/instance$n.log" ||
@@ -181,7 +184,7 @@ case "${1:-}" in
   stop) stop ;;
   status) status ;;
   *)
-    sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
     [[ "${1:-}" == -h || "${1:-}" == --help ]] && exit 0
     exit 2
     ;;

@@ -28,7 +28,7 @@ struct Cluster {
     return "postgresql://qm@127.0.0.1:" + std::to_string(pgPort) + "/" + name;
   }
   int Script(const std::string& command) const {
-    const std::string line = "QM_CLUSTER_DIR=" + dir + " QM_CLUSTER_PORT=" + std::to_string(nginxPort) +
+    const std::string line = "QM_CLUSTER_VERBOSE=1 QM_CLUSTER_DIR=" + dir + " QM_CLUSTER_PORT=" + std::to_string(nginxPort) +
                              " QM_CLUSTER_PG_PORT=" + std::to_string(pgPort) + " QM_CLUSTER_INSTANCE_PORTS='" +
                              std::to_string(instancePorts[0]) + " " + std::to_string(instancePorts[1]) +
                              "' QM_CLUSTER_BIN=" + qmtest::BinDir() + " bash " + qmtest::SourceDir() +
@@ -176,6 +176,12 @@ TEST(EventCluster, TwoInstancesBehindNginxStoreEveryEventExactlyOnce) {
       << error;
   EXPECT_EQ(rows, kClients * kEach);
   EXPECT_EQ(distinct, kClients * kEach);
+  // nginx spread them: each instance stored some.
+  for (const char* log : {"/instance1.log", "/instance2.log"}) {
+    std::ifstream in(g_cluster->dir + log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(marker + "-"), std::string::npos) << log;
+  }
 }
 
 TEST(EventCluster, NumbersOfTheDashboardEqualSqlCountsOnPostgres) {
