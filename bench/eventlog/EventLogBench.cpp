@@ -8,7 +8,7 @@
 // against those acknowledged, then "bench NAME: ours S s, nginx S s, ratio R" lines.
 //
 // Usage: bench_eventlog [events per run, default 20000] [clients, default 64]
-// Its files live in a folder below /tmp, removed at the end.
+// Its files live in a folder below /tmp, removed at the end (kept with QM_BENCH_KEEP=1).
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -289,7 +289,7 @@ int main(int argc, char** argv) {
                  ceiling.seconds, results[i].seconds / ceiling.seconds);
   }
   std::fflush(g_out);
-  Run("rm -rf " + work);
+  if (!std::getenv("QM_BENCH_KEEP")) Run("rm -rf " + work);
   bool lost = false;
   for (const Result& r : results) lost = lost || r.missing > 0;
   return lost ? 1 : 0;
