@@ -20,7 +20,7 @@ bool GroupCommit::Add(const UploadedEvent& event, std::string* error) {
   std::unique_lock<std::mutex> lock(m_mutex);
   m_waiting.push_back(&waiter);
   m_queued.notify_one();
-  m_written.wait(lock, [&waiter] { return waiter.done; });
+  waiter.written.wait(lock, [&waiter] { return waiter.done; });
   if (!waiter.ok) *error = waiter.error;
   return waiter.ok;
 }
@@ -43,11 +43,12 @@ void GroupCommit::WriteLoop() {
     std::string error;
     const bool ok = m_store->AddBatch(events, &error);
     lock.lock();
+    // Under the lock: a waiter may leave (and its condition end) as soon as it is let go.
     for (Waiter* waiter : batch) {
       waiter->done = true;
       waiter->ok = ok;
       waiter->error = error;
+      waiter->written.notify_one();
     }
-    m_written.notify_all();
   }
 }

@@ -28,13 +28,14 @@ class GroupCommit {
     bool done = false;
     bool ok = false;
     std::string error;
+    std::condition_variable written;  // one each: a commit wakes only the uploads it carried
   };
   void WriteLoop();
 
   EventStore* m_store;
   const size_t m_maxBatch;
   std::mutex m_mutex;
-  std::condition_variable m_queued, m_written;
+  std::condition_variable m_queued;
   std::deque<Waiter*> m_waiting;
   bool m_stopping = false;
   std::thread m_writer;
