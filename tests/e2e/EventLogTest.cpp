@@ -59,6 +59,9 @@ TEST(EventUploadParser, ReadsTheFieldsOfARecordAsSentUnencoded) {
       {"type=adevent&appkey=1&log=" + Record("LE_X", ""), false, "", ""},
       {"appkey=1&type=adevent&" + Record("LE_X", ""), false, "", ""},
       {"", false, "", ""},
+      // The stores keep text: bytes that are not UTF-8, and NUL bytes, are refused.
+      {Body(Record("LE_X", "\xff\xfe")), false, "", ""},
+      {Body(Record("LE_X", std::string("a\0b", 3))), false, "", ""},
   };
   for (const Case& c : cases) {
     UploadedEvent event;
