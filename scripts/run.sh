@@ -40,6 +40,7 @@ fi
 source scripts/journey/common.sh
 source scripts/journey/publish.sh
 source scripts/journey/services.sh
+source scripts/journey/dashboard.sh
 source scripts/journey/drive.sh
 source scripts/journey/verify.sh
 

@@ -13,6 +13,7 @@ packages=(
   nginx-light xvfb xdotool x11-apps imagemagick
   clang libclang-rt-14-dev
   tmux
+  postgresql libpq-dev chromium
 )
 
 missing=()

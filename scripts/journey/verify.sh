@@ -96,6 +96,7 @@ verify_journey() {
   echo "Event listing ($scratch/events.txt):"
   cat "$scratch/events.txt"
   echo
+  show_dashboard
   convert_shots
   say "screenshots:     $scratch/screenshots ($(find "$scratch/screenshots" -name '*.png' | wc -l) pictures)"
   say "launcher log:    $launcher_dir/Launch.log (and Launch.log.bak)"
