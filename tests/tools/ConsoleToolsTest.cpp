@@ -207,9 +207,9 @@ TEST_F(ConsoleTools, UpdaterSaysWhatStandsInTheWayOfAPatch) {
 
   // A running game that the updater may not close (no --yes; nobody answers).
   qmtest::WriteFile(list, installed);
-  fs::create_directories(m_dir.path() + "/running");
-  fs::copy_file("/bin/sleep", m_dir.path() + "/running/Gearhollow.exe");
-  pid_t game = Start("./Gearhollow.exe 60", m_dir.path() + "/running");
+  fs::create_directories(m_dir.path() + "/game/running");
+  fs::copy_file("/bin/sleep", m_dir.path() + "/game/running/Gearhollow.exe");
+  pid_t game = Start("./Gearhollow.exe 60", m_dir.path() + "/game/running");
   while (!fs::exists("/proc/" + std::to_string(game) + "/exe") ||
          fs::read_symlink("/proc/" + std::to_string(game) + "/exe").filename() != "Gearhollow.exe") {
     ::usleep(1000);
