@@ -36,6 +36,7 @@ void ProcedureGamePatch::Init(platform::WindowHandle mainWindow, const std::stri
 
 int32_t ProcedureGamePatch::Run() {
   if (!ParseVersionNow()) return kCheckGameInfo;
+  BeginSignedRun(VersionFileUrls(m_bases));
   if (!MakeDirsForPath(m_strLocalHistoryPath, true)) return kCreateDir;
   FetchLabels historyLabels(kSource);
   historyLabels.firstBaseFailed = 163;

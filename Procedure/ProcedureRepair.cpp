@@ -41,6 +41,7 @@ void ProcedureRepair::SetLayout(const std::string& localVersionPath, const std::
 int32_t ProcedureRepair::Run() {
   WriteLaunchLog("start repair!");
   m_nReplaced = 0;
+  BeginSignedRun(VersionFileUrls(m_bases));
   MakeDirsForPath(m_strLocalVersionPath, true);
   if (!Fetch(FetchRequest(VersionFileUrls(m_bases), m_strLocalVersionPath))) return kDownVersion;
   std::string version;
