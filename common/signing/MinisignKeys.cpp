@@ -132,7 +132,9 @@ bool ParseSecretKey(const std::string& text, const std::string& password, Secret
   const std::string sk = secretPart.substr(kKeyIdBytes, crypto_sign_SECRETKEYBYTES);
   const std::string checksum = secretPart.substr(kKeyIdBytes + crypto_sign_SECRETKEYBYTES);
   sodium_memzero(secretPart.data(), secretPart.size());
-  if (Checksum(keyId, sk) != checksum) {
+  // minisign 0.11 leaves the checksum of an unencrypted key ("minisign -G -W") zero.
+  const bool unchecked = !encrypted && checksum == std::string(kChecksumBytes, '\0');
+  if (!unchecked && Checksum(keyId, sk) != checksum) {
     *error = encrypted ? "wrong password for the secret key" : "the secret key is damaged (checksum)";
     return false;
   }

@@ -13,6 +13,8 @@
 #include "tools/qmpublish/FolderWalk.h"
 #include "tools/qmpublish/GameInfoText.h"
 #include "tools/qmpublish/PublishOptionsArgs.h"
+#include "tools/qmpublish/RootSigning.h"
+#include "tools/qmpublish/SignKeyOptions.h"
 #include "tools/qmpublish/ToolSupport.h"
 
 namespace fs = std::filesystem;
@@ -23,6 +25,7 @@ namespace {
 const char kReleaseName[] = "release";
 const char kReleaseUsage[] =
     "Usage: qmpublish release CLIENT_DIR --version V --root ROOT [--package-size MiB]\n"
+    "       [--sign-key FILE [--sign-key-password-file FILE] [--expires 30d]]\n"
     "\n"
     "Publishes game release V into the server root ROOT (the folder the launcher's update server\n"
     "base names, e.g. <web root>/GH/PCOB). CLIENT_DIR is the content of the game root: the\n"
@@ -39,18 +42,24 @@ const char kReleaseUsage[] =
     "  ROOT/GameVersion/version, ROOT/InstallVersion/version   V (written last)\n"
     "\n"
     "The first release has no patch step; its history holds one empty step section, so that a\n"
-    "client of that version is told it is current.\n";
+    "client of that version is told it is current.\n"
+    "\n"
+    "With --sign-key (or QM_SIGN_KEY_FILE) the areas GameVersion, InstallVersion and AutoPatch\n"
+    "are signed afterwards, as 'qmpublish sign' does.\n";
 
 const char kLauncherName[] = "launcher";
 const char kLauncherUsage[] =
     "Usage: qmpublish launcher DIR --version V --root ROOT\n"
+    "       [--sign-key FILE [--sign-key-password-file FILE] [--expires 30d]]\n"
     "\n"
     "Publishes launcher release V (the files of DIR, as they stand in the launcher folder) into\n"
     "the server root ROOT:\n"
     "\n"
     "  ROOT/LauncherVersion/Launcher_V/...  every file of DIR and the enciphered GameInfo.ini\n"
     "                                       listing them (a GameInfo.ini in DIR is ignored)\n"
-    "  ROOT/LauncherVersion/version         V (written last)\n";
+    "  ROOT/LauncherVersion/version         V (written last)\n"
+    "\n"
+    "With --sign-key (or QM_SIGN_KEY_FILE) the area LauncherVersion is signed afterwards.\n";
 
 struct PatchHistoryStep {
   std::string from, to;
@@ -128,9 +137,10 @@ bool WriteHistory(const std::string& osPath, const std::vector<PatchHistoryStep>
 }
 
 bool ParseCommon(const char* name, const char* usage, const std::vector<std::string>& args, bool withOptions,
-                 CommandLine* cl, std::string* version, PublishOptions* options, int* exitCode) {
+                 CommandLine* cl, std::string* version, PublishOptions* options, SignSettings* sign, int* exitCode) {
   std::string error;
   std::vector<OptionSpec> specs = withOptions ? PublishOptionSpecs() : std::vector<OptionSpec>();
+  for (const OptionSpec& spec : SignOptionSpecs()) specs.push_back(spec);
   specs.push_back({{"--version"}, true});
   specs.push_back({{"--root"}, true});
   if (!cl->Parse(args, specs, &error)) {
@@ -154,6 +164,11 @@ bool ParseCommon(const char* name, const char* usage, const std::vector<std::str
     *exitCode = UsageError(name, error);
     return false;
   }
+  // The key is read (and its password asked) before anything is written.
+  if (!ReadSignSettings(*cl, sign, &error)) {
+    *exitCode = Fail(name, error);
+    return false;
+  }
   if (!CheckVersionText(cl->Value("--version"), version, &error)) {
     *exitCode = Fail(name, error);
     return false;
@@ -171,8 +186,11 @@ int RunRelease(const std::vector<std::string>& args) {
   CommandLine cl;
   std::string version, error;
   PublishOptions options;
+  SignSettings sign;
   int exitCode = kExitOk;
-  if (!ParseCommon(kReleaseName, kReleaseUsage, args, true, &cl, &version, &options, &exitCode)) return exitCode;
+  if (!ParseCommon(kReleaseName, kReleaseUsage, args, true, &cl, &version, &options, &sign, &exitCode)) {
+    return exitCode;
+  }
   const std::string root = cl.Value("--root");
   const std::string utf8Version = platform::Cp936ToUtf8(version);
   const std::string previous = platform::Utf8ToCp936(ReadVersionFileText(root + "/GameVersion/version"));
@@ -211,6 +229,11 @@ int RunRelease(const std::vector<std::string>& args) {
     return Fail(kReleaseName, error);
   }
   std::printf("release %s: install page of %d packages\n", utf8Version.c_str(), packages);
+  if (sign.sign) {
+    for (const char* area : {"GameVersion", "InstallVersion", "AutoPatch"}) {
+      if (!SignArea(root, area, sign, &error)) return Fail(kReleaseName, error);
+    }
+  }
   return kExitOk;
 }
 
@@ -218,8 +241,11 @@ int RunLauncherRelease(const std::vector<std::string>& args) {
   CommandLine cl;
   std::string version, error;
   PublishOptions options;
+  SignSettings sign;
   int exitCode = kExitOk;
-  if (!ParseCommon(kLauncherName, kLauncherUsage, args, false, &cl, &version, &options, &exitCode)) return exitCode;
+  if (!ParseCommon(kLauncherName, kLauncherUsage, args, false, &cl, &version, &options, &sign, &exitCode)) {
+    return exitCode;
+  }
   const std::string root = cl.Value("--root");
   const std::string utf8Version = platform::Cp936ToUtf8(version);
   if (!PublishListedFolder(cl.Positional()[0], root + "/LauncherVersion/Launcher_" + utf8Version, version, &error)) {
@@ -227,6 +253,7 @@ int RunLauncherRelease(const std::vector<std::string>& args) {
   }
   if (!WriteNewFile(root + "/LauncherVersion/version", version + "\r\n", &error)) return Fail(kLauncherName, error);
   std::printf("launcher release %s\n", utf8Version.c_str());
+  if (sign.sign && !SignArea(root, "LauncherVersion", sign, &error)) return Fail(kLauncherName, error);
   return kExitOk;
 }
 

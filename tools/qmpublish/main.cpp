@@ -19,6 +19,9 @@ const qmpublish::Command kCommands[] = {
     {"apply", "apply a patch step to a client folder with the launcher's engine", qmpublish::RunApply},
     {"release", "publish a game release: files, install page, patch step and history", qmpublish::RunRelease},
     {"launcher", "publish a launcher release: files and file list", qmpublish::RunLauncherRelease},
+    {"keygen", "make a signing key pair (minisign's format)", qmpublish::RunKeygen},
+    {"sign", "sign every area of a server root (manifests and minisign signatures)", qmpublish::RunSign},
+    {"verify", "check every signature and hash of a server root with a public key", qmpublish::RunVerifySignatures},
 };
 
 void PrintUsage(FILE* out) {
