@@ -165,8 +165,9 @@ bool ParseCommon(const char* name, const char* usage, const std::vector<std::str
     return false;
   }
   // The key is read (and its password asked) before anything is written.
-  if (!ReadSignSettings(*cl, sign, &error)) {
-    *exitCode = Fail(name, error);
+  bool badOption = false;
+  if (!ReadSignSettings(*cl, sign, &error, &badOption)) {
+    *exitCode = badOption ? UsageError(name, error) : Fail(name, error);
     return false;
   }
   if (!CheckVersionText(cl->Value("--version"), version, &error)) {

@@ -32,7 +32,8 @@ int RunSign(const std::vector<std::string>& args) {
   }
   if (cl.Positional().size() != 1) return UsageError(kName, "expected exactly one server root");
   SignSettings settings;
-  if (!ReadSignSettings(cl, &settings, &error)) return Fail(kName, error);
+  bool usage = false;
+  if (!ReadSignSettings(cl, &settings, &error, &usage)) return usage ? UsageError(kName, error) : Fail(kName, error);
   if (!settings.sign) return UsageError(kName, "no key: give --sign-key FILE or set QM_SIGN_KEY_FILE");
   if (!std::filesystem::is_directory(cl.Positional()[0])) return Fail(kName, cl.Positional()[0] + " is not a folder");
   if (!SignRoot(cl.Positional()[0], settings, &error)) return Fail(kName, error);

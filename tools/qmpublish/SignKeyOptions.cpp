@@ -59,7 +59,8 @@ bool LoadSecretKey(const std::string& keyFile, const std::string& passwordFile, 
   return true;
 }
 
-bool ReadSignSettings(const CommandLine& cl, SignSettings* settings, std::string* error) {
+bool ReadSignSettings(const CommandLine& cl, SignSettings* settings, std::string* error, bool* usage) {
+  *usage = true;
   std::string keyFile = cl.Value("--sign-key");
   if (keyFile.empty()) {
     const char* fromEnvironment = std::getenv("QM_SIGN_KEY_FILE");
@@ -81,6 +82,7 @@ bool ReadSignSettings(const CommandLine& cl, SignSettings* settings, std::string
     return true;
   }
   settings->sign = true;
+  *usage = false;
   return LoadSecretKey(keyFile, cl.Value("--sign-key-password-file"), &settings->key, error);
 }
 

@@ -19,8 +19,9 @@ struct SignSettings {
 };
 
 std::vector<OptionSpec> SignOptionSpecs();
-// Loads the key (when one is named) and the expiry; false with a message.
-bool ReadSignSettings(const CommandLine& cl, SignSettings* settings, std::string* error);
+// Loads the key (when one is named) and the expiry; false with a message, and *usage true when
+// the options themselves are wrong (rather than the key file or its password).
+bool ReadSignSettings(const CommandLine& cl, SignSettings* settings, std::string* error, bool* usage);
 // "30d", "12h", "90m", "3600s" or plain seconds; false for anything else.
 bool ParseDuration(const std::string& text, int64_t* seconds);
 // Reads a secret key file, with the password from passwordFile, or asked on the terminal.
