@@ -1,5 +1,6 @@
 // Verifies an intact client of about 1 GiB in 2,000 files with the game repair run (nothing to
-// download) and times rhash --crc32 -r over the same tree in the same run.
+// download) and times rhash --crc32 -r over the same tree in the same run; then the same repair
+// against the root signed, with a release key (the signature and SHA-256 checks' share).
 //   bench_repair [MiB] [files]
 #include <unistd.h>
 
@@ -14,6 +15,9 @@
 
 #include "Procedure/ProcedureManager.h"
 #include "common/notifications/Notifications.h"
+#include "common/signing/FileDigest.h"
+#include "common/signing/MinisignSignature.h"
+#include "common/signing/ReleaseManifest.h"
 #include "patch/InfoCrypt.h"
 #include "patch/checksum/RvChecksum.h"
 #include "platform/message_window.h"
@@ -54,6 +58,8 @@ int main(int argc, char** argv) {
   fs::path serverRoot = root / "server/GH/PCOB/GameVersion";
   fs::create_directories(root / "game/Launcher");
   fs::create_directories(serverRoot / "Game_1.0");
+  // The accepted release sequence goes to the registry store: keep it in the bench's folder.
+  ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
 
   std::printf("making %zu files, %zu MiB in all, in %s\n", fileCount, totalMiB, root.c_str());
   std::string list = "[Version]\r\nVersion=1.0\r\n[FileList]\r\nFileCount=" + std::to_string(fileCount) + "\r\n";
@@ -85,6 +91,7 @@ int main(int argc, char** argv) {
   fs::current_path(root / "game/Launcher");
   const std::string base = server.Url("/GH/PCOB");
 
+  std::string releaseKey;
   auto repair = [&] {
     uint32_t final = 0;
     platform::WindowHandle window =
@@ -96,6 +103,7 @@ int main(int argc, char** argv) {
           return platform::LResult{0};
         });
     ProcedureManager manager;
+    if (!releaseKey.empty()) manager.SetUpdatePublicKey(releaseKey);
     manager.Init(window);
     manager.StartGameRepair(base);
     platform::RunMessageLoopUntil([&] { return !manager.WorkerAlive(); });
@@ -121,6 +129,32 @@ int main(int argc, char** argv) {
   }
   std::printf("bench repair_verify_%zuMiB_%zu_files: ours %.3f s, rhash %.3f s, ratio %.3f\n", totalMiB, fileCount,
               ours, peer, ours / peer);
+
+  // The same run against the signed root.
+  signing::SecretKey secret;
+  signing::PublicKey pub;
+  signing::GenerateKeyPair(&secret, &pub);
+  signing::ReleaseManifest manifest;
+  manifest.place = "GameVersion";
+  manifest.release = "1.0";
+  manifest.sequence = 1;
+  for (const char* relative : {"version", "Game_1.0/GameInfo.ini"}) {
+    signing::ManifestFile file;
+    file.path = relative;
+    signing::Sha256OfFile((serverRoot / relative).string(), &file.sha256, &file.size);
+    manifest.files.push_back(file);
+  }
+  const std::string manifestText = signing::FormatManifest(manifest);
+  std::string signature;
+  signing::SignMessage(secret, manifestText, "bench", &signature);
+  std::ofstream(serverRoot / signing::kManifestName, std::ios::binary) << manifestText;
+  std::ofstream(serverRoot / (std::string(signing::kManifestName) + signing::kSignatureSuffix), std::ios::binary)
+      << signature;
+  releaseKey = signing::PublicKeyLine(pub);
+  double signedRun = 1e9;
+  for (int round = 0; round < 3; ++round) signedRun = std::min(signedRun, Seconds(repair));
+  std::printf("bench repair_verify_signed_%zuMiB_%zu_files: ours %.3f s, unsigned %.3f s, signature checks add %.1f%%\n",
+              totalMiB, fileCount, signedRun, ours, (signedRun / ours - 1) * 100);
   server.Stop();
   fs::current_path("/");
   fs::remove_all(root);
