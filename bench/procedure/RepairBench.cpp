@@ -119,18 +119,7 @@ int main(int argc, char** argv) {
     if (code != 0) std::fprintf(stderr, "rhash failed (%d)\n", code);
   };
 
-  // Warm the page cache, then take the best of three rounds of each.
-  repair();
-  rhash();
-  double ours = 1e9, peer = 1e9;
-  for (int round = 0; round < 3; ++round) {
-    ours = std::min(ours, Seconds(repair));
-    peer = std::min(peer, Seconds(rhash));
-  }
-  std::printf("bench repair_verify_%zuMiB_%zu_files: ours %.3f s, rhash %.3f s, ratio %.3f\n", totalMiB, fileCount,
-              ours, peer, ours / peer);
-
-  // The same run against the signed root.
+  // The root is signed too: a run with a release key checks it, one without ignores it.
   signing::SecretKey secret;
   signing::PublicKey pub;
   signing::GenerateKeyPair(&secret, &pub);
@@ -150,9 +139,24 @@ int main(int argc, char** argv) {
   std::ofstream(serverRoot / signing::kManifestName, std::ios::binary) << manifestText;
   std::ofstream(serverRoot / (std::string(signing::kManifestName) + signing::kSignatureSuffix), std::ios::binary)
       << signature;
-  releaseKey = signing::PublicKeyLine(pub);
-  double signedRun = 1e9;
-  for (int round = 0; round < 3; ++round) signedRun = std::min(signedRun, Seconds(repair));
+  const std::string signedKey = signing::PublicKeyLine(pub);
+  auto signedRepair = [&] {
+    releaseKey = signedKey;
+    repair();
+    releaseKey.clear();
+  };
+  // Warm the page cache, then take the best of three rounds of each, interleaved.
+  repair();
+  signedRepair();
+  rhash();
+  double ours = 1e9, peer = 1e9, signedRun = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    ours = std::min(ours, Seconds(repair));
+    peer = std::min(peer, Seconds(rhash));
+    signedRun = std::min(signedRun, Seconds(signedRepair));
+  }
+  std::printf("bench repair_verify_%zuMiB_%zu_files: ours %.3f s, rhash %.3f s, ratio %.3f\n", totalMiB, fileCount,
+              ours, peer, ours / peer);
   std::printf("bench repair_verify_signed_%zuMiB_%zu_files: ours %.3f s, unsigned %.3f s, signature checks add %.1f%%\n",
               totalMiB, fileCount, signedRun, ours, (signedRun / ours - 1) * 100);
   server.Stop();
