@@ -4,13 +4,13 @@
 #include <cstdio>
 
 #include "Procedure/ClientCloser.h"
-#include "build_config.h"
 #include "Procedure/FetchPolicy.h"
 #include "Procedure/ProcedureGameInstall.h"
 #include "Procedure/ProcedureGamePatch.h"
 #include "Procedure/ProcedureGameRepair.h"
 #include "Procedure/ProcedureSelfPatch.h"
 #include "Procedure/ProcedureTexts.h"
+#include "build_config.h"
 #include "common/base/FileHelpers.h"
 #include "common/base/LaunchLog.h"
 #include "common/base/MessageBoxHook.h"

@@ -82,8 +82,7 @@ bool SignedReleaseCheck::LoadManifest(ProcedureHost& host, int32_t id, const cha
     rules.lowestSequence = signing::AcceptedSequence(m_place);
     signing::ReleaseManifest manifest;
     if (!signing::AcceptManifest(m_key, manifestText, signatureText, rules, &manifest, &reason)) {
-      WriteLaunchLog("FILE=%s,LINE=%d ,signed release: %s: %s", source, __LINE__, manifestUrl.c_str(),
-                     reason.c_str());
+      WriteLaunchLog("FILE=%s,LINE=%d ,signed release: %s: %s", source, __LINE__, manifestUrl.c_str(), reason.c_str());
       continue;
     }
     if (!signing::RecordAcceptedSequence(m_place, manifest.sequence)) {

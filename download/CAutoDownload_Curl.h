@@ -60,7 +60,7 @@ class CAutoDownload_Curl : public CAutoDownload {
   CurlTransferLimits m_limits;
   std::string m_strTempFile;
   platform::FileHandle m_hTempFile;
-  int64_t m_nWritten = 0;  // body bytes written to the temporary file, checked against the limit
+  int64_t m_nWritten = 0;   // body bytes written to the temporary file, checked against the limit
   void* m_hCurl = nullptr;  // CURL*
   std::atomic<bool> m_bInRun{false};
 

@@ -157,8 +157,9 @@ int main(int argc, char** argv) {
   }
   std::printf("bench repair_verify_%zuMiB_%zu_files: ours %.3f s, rhash %.3f s, ratio %.3f\n", totalMiB, fileCount,
               ours, peer, ours / peer);
-  std::printf("bench repair_verify_signed_%zuMiB_%zu_files: ours %.3f s, unsigned %.3f s, signature checks add %.1f%%\n",
-              totalMiB, fileCount, signedRun, ours, (signedRun / ours - 1) * 100);
+  std::printf(
+      "bench repair_verify_signed_%zuMiB_%zu_files: ours %.3f s, unsigned %.3f s, signature checks add %.1f%%\n",
+      totalMiB, fileCount, signedRun, ours, (signedRun / ours - 1) * 100);
   server.Stop();
   fs::current_path("/");
   fs::remove_all(root);

@@ -47,8 +47,8 @@ std::string Sha256OfText(const std::string& bytes) {
 
 std::string Blake2b512(const std::string& bytes) {
   unsigned char digest[crypto_generichash_BYTES_MAX];
-  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                     nullptr, 0);
+  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr,
+                     0);
   return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
 }
 

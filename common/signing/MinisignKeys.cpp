@@ -44,8 +44,8 @@ uint64_t ReadLittleEndian64(const std::string& bytes, size_t at) {
 std::string Checksum(const std::string& keyId, const std::string& key) {
   const std::string input = std::string(kEd, 2) + keyId + key;
   unsigned char digest[kChecksumBytes];
-  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(input.data()), input.size(),
-                     nullptr, 0);
+  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(input.data()), input.size(), nullptr,
+                     0);
   return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
 }
 
@@ -53,10 +53,9 @@ std::string Checksum(const std::string& keyId, const std::string& key) {
 bool ApplyPassword(std::string* secretPart, const std::string& password, const std::string& salt, uint64_t ops,
                    uint64_t mem) {
   std::string stream(secretPart->size(), '\0');
-  if (crypto_pwhash_scryptsalsa208sha256(reinterpret_cast<unsigned char*>(stream.data()), stream.size(),
-                                         password.data(), password.size(),
-                                         reinterpret_cast<const unsigned char*>(salt.data()), ops,
-                                         static_cast<size_t>(mem)) != 0) {
+  if (crypto_pwhash_scryptsalsa208sha256(
+          reinterpret_cast<unsigned char*>(stream.data()), stream.size(), password.data(), password.size(),
+          reinterpret_cast<const unsigned char*>(salt.data()), ops, static_cast<size_t>(mem)) != 0) {
     return false;
   }
   for (size_t i = 0; i < stream.size(); ++i) (*secretPart)[i] = static_cast<char>((*secretPart)[i] ^ stream[i]);
@@ -97,8 +96,7 @@ std::string FormatPublicKeyFile(const PublicKey& key) {
 
 bool SecretKeyNeedsPassword(const std::string& text) {
   std::string bytes;
-  return FromBase64(PayloadLine(text), &bytes) && bytes.size() == kSecretFileBytes &&
-         bytes.compare(2, 2, kScrypt) == 0;
+  return FromBase64(PayloadLine(text), &bytes) && bytes.size() == kSecretFileBytes && bytes.compare(2, 2, kScrypt) == 0;
 }
 
 bool ParseSecretKey(const std::string& text, const std::string& password, SecretKey* key, std::string* error) {

@@ -45,10 +45,9 @@ const ManifestFile* ReleaseManifest::Find(const std::string& path) const {
 }
 
 std::string FormatManifest(const ReleaseManifest& manifest) {
-  std::string text = "Place=" + manifest.place + "\nRelease=" + manifest.release +
-                     "\nSequence=" + std::to_string(manifest.sequence) +
-                     "\nExpires=" + std::to_string(manifest.expires) +
-                     "\nFileCount=" + std::to_string(manifest.files.size()) + "\n";
+  std::string text =
+      "Place=" + manifest.place + "\nRelease=" + manifest.release + "\nSequence=" + std::to_string(manifest.sequence) +
+      "\nExpires=" + std::to_string(manifest.expires) + "\nFileCount=" + std::to_string(manifest.files.size()) + "\n";
   for (const ManifestFile& file : manifest.files) {
     text += "File=" + file.sha256 + " " + std::to_string(file.size) + " " + file.path + "\n";
   }

@@ -55,8 +55,7 @@ bool FileMatchesEntry(const std::string& path, const ManifestFile& entry, std::s
 }
 
 int64_t SecondsNow() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace signing

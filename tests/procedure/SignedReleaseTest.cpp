@@ -47,7 +47,8 @@ const std::map<std::string, std::string> kGame11 = {{"client/Gearhollow.exe", By
                                                     {"client/data/a.pak", Bytes(100000, 2)},
                                                     {"client/data/b.pak", Bytes(50000, 3)},
                                                     {"client/empty.cfg", ""}};
-const std::map<std::string, std::string> kLauncher11 = {{"QMLauncher.exe", Bytes(30000, 7)}, {"bin/tool.dll", "tool v2"}};
+const std::map<std::string, std::string> kLauncher11 = {{"QMLauncher.exe", Bytes(30000, 7)},
+                                                        {"bin/tool.dll", "tool v2"}};
 
 class SignedRelease : public ProcedureFixture {
  public:  // the attack table changes the served root through these
@@ -196,7 +197,8 @@ const std::vector<Attack>& Attacks() {
          signing::SecretKey other;
          signing::PublicKey otherPublic;
          ASSERT_TRUE(signing::GenerateKeyPair(&other, &otherPublic));
-         t->Resign("LauncherVersion", [](signing::ReleaseManifest*) {}, &other);
+         t->Resign(
+             "LauncherVersion", [](signing::ReleaseManifest*) {}, &other);
        },
        ProcedureRepair::kDownVersion, "manifest refused: signed with another key"},
       {"ManifestChangedAfterSigning", "self-patch",
@@ -218,17 +220,18 @@ const std::vector<Attack>& Attacks() {
        ProcedureRepair::kDownVersion, "signed for GameVersion, not LauncherVersion"},
       {"FileListSignedForAnotherRelease", "repair",
        [](SignedRelease* t) {
-         fs::copy_file(t->Area("GameVersion") + "/Game_1.0/GameInfo.ini", t->Area("GameVersion") + "/Game_1.1/GameInfo.ini",
-                       fs::copy_options::overwrite_existing);
+         fs::copy_file(t->Area("GameVersion") + "/Game_1.0/GameInfo.ini",
+                       t->Area("GameVersion") + "/Game_1.1/GameInfo.ini", fs::copy_options::overwrite_existing);
        },
        ProcedureRepair::kDownGameInfo, "GameInfo.ini has"},
       {"FileNotInTheManifest", "repair",
        [](SignedRelease* t) {
          t->Resign("GameVersion", [](signing::ReleaseManifest* m) {
            auto& files = m->files;
-           files.erase(std::remove_if(files.begin(), files.end(),
-                                      [](const signing::ManifestFile& f) { return f.path == "Game_1.1/client/data/b.pak"; }),
-                       files.end());
+           files.erase(
+               std::remove_if(files.begin(), files.end(),
+                              [](const signing::ManifestFile& f) { return f.path == "Game_1.1/client/data/b.pak"; }),
+               files.end());
          });
        },
        ProcedureRepair::kDownFile, "is not signed for GameVersion release 1.1"},

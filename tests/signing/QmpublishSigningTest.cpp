@@ -88,10 +88,10 @@ TEST_F(QmpublishSigning, ReleasesAreSignedWithGrowingSequencesAndVerified) {
                 "QM_SIGN_KEY_FILE=" + Quote(dir / "k/qmpublish.key") + " "),
             1)
       << "an encrypted key from the environment still needs its password";
-  ASSERT_EQ(Run({"launcher", dir / "launcher", "--version", "5", "--root", Root(), "--sign-key-password-file",
-                 dir / "pw"},
-                "QM_SIGN_KEY_FILE=" + Quote(key) + " "),
-            0)
+  ASSERT_EQ(
+      Run({"launcher", dir / "launcher", "--version", "5", "--root", Root(), "--sign-key-password-file", dir / "pw"},
+          "QM_SIGN_KEY_FILE=" + Quote(key) + " "),
+      0)
       << err;
   EXPECT_EQ(Sequence("GameVersion"), 2u);
   EXPECT_EQ(Sequence("AutoPatch"), 2u);
@@ -103,8 +103,7 @@ TEST_F(QmpublishSigning, ReleasesAreSignedWithGrowingSequencesAndVerified) {
   qmtest::WriteFile(Root() + "/LauncherVersion/Launcher_5/QMLauncher.exe", "launcheR");
   EXPECT_EQ(Run({"verify", Root(), "--public-key", pub}), 1);
   EXPECT_NE(err.find("GameVersion: Game_2.0/extra.txt is not in the signed manifest"), std::string::npos) << err;
-  EXPECT_NE(err.find("LauncherVersion: Launcher_5/QMLauncher.exe does not match its signed SHA-256"),
-            std::string::npos)
+  EXPECT_NE(err.find("LauncherVersion: Launcher_5/QMLauncher.exe does not match its signed SHA-256"), std::string::npos)
       << err;
 
   // sign re-signs the root as it stands; another key's public half refuses every area.

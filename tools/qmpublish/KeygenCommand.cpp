@@ -53,8 +53,7 @@ bool ReadPassword(const CommandLine& cl, std::string* password, std::string* err
 int RunKeygen(const std::vector<std::string>& args) {
   CommandLine cl;
   std::string error;
-  if (!cl.Parse(args, {{{"-o", "--output"}, true}, {{"--password-file"}, true}, {{"--no-password"}, false}},
-                &error)) {
+  if (!cl.Parse(args, {{{"-o", "--output"}, true}, {{"--password-file"}, true}, {{"--no-password"}, false}}, &error)) {
     return UsageError(kName, error);
   }
   if (cl.HelpRequested()) {
@@ -76,19 +75,21 @@ int RunKeygen(const std::vector<std::string>& args) {
   signing::PublicKey pub;
   std::string secretText;
   if (!signing::GenerateKeyPair(&secret, &pub) ||
-      !signing::FormatSecretKeyFile(secret, password,
-                                    password.empty() ? "minisign unencrypted secret key" : "minisign encrypted secret key",
-                                    &secretText, &error)) {
+      !signing::FormatSecretKeyFile(
+          secret, password, password.empty() ? "minisign unencrypted secret key" : "minisign encrypted secret key",
+          &secretText, &error)) {
     return Fail(kName, error.empty() ? "cannot make a key pair" : error);
   }
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (!WriteNewFile(secretPath, secretText, &error) || !WriteNewFile(publicPath, signing::FormatPublicKeyFile(pub), &error)) {
+  if (!WriteNewFile(secretPath, secretText, &error) ||
+      !WriteNewFile(publicPath, signing::FormatPublicKeyFile(pub), &error)) {
     return Fail(kName, error);
   }
   fs::permissions(secretPath, fs::perms::owner_read | fs::perms::owner_write, ec);
-  std::printf("key %s\nsecret key: %s\npublic key: %s\nQM_UPDATE_PUBLIC_KEY=%s\n", signing::KeyIdText(pub.keyId).c_str(),
-              secretPath.c_str(), publicPath.c_str(), signing::PublicKeyLine(pub).c_str());
+  std::printf("key %s\nsecret key: %s\npublic key: %s\nQM_UPDATE_PUBLIC_KEY=%s\n",
+              signing::KeyIdText(pub.keyId).c_str(), secretPath.c_str(), publicPath.c_str(),
+              signing::PublicKeyLine(pub).c_str());
   return kExitOk;
 }
 

@@ -58,8 +58,8 @@ bool ListAreaFiles(const std::string& areaDir, std::vector<std::string>* paths, 
 
 std::string AreaRelease(const std::string& areaDir, const std::string& area) {
   if (area == "AutoPatch") {
-    return platform::Cp936ToUtf8(platform::GetProfileString("PatchHistory", "VersionNow", "",
-                                                             SystemPathOf(areaDir + "/AutoPatch.ini"), 260));
+    return platform::Cp936ToUtf8(
+        platform::GetProfileString("PatchHistory", "VersionNow", "", SystemPathOf(areaDir + "/AutoPatch.ini"), 260));
   }
   std::string bytes, error, version;
   if (!ReadWholeFile(areaDir + "/version", &bytes, &error)) return std::string();
@@ -92,8 +92,8 @@ bool SignArea(const std::string& root, const std::string& area, const SignSettin
   }
   const std::string text = signing::FormatManifest(manifest);
   std::string signature;
-  const std::string comment = "timestamp:" + std::to_string(signing::SecondsNow()) + "\tfile:" +
-                              signing::kManifestName + "\thashed";
+  const std::string comment =
+      "timestamp:" + std::to_string(signing::SecondsNow()) + "\tfile:" + signing::kManifestName + "\thashed";
   if (!signing::SignMessage(settings.key, text, comment, &signature)) {
     *error = "libsodium cannot be initialised";
     return false;
