@@ -109,6 +109,10 @@ TEST_F(QmpublishSigning, ReleasesAreSignedWithGrowingSequencesAndVerified) {
   // sign re-signs the root as it stands; another key's public half refuses every area.
   ASSERT_EQ(Run({"sign", Root(), "--sign-key", key, "--sign-key-password-file", dir / "pw"}), 0) << err;
   EXPECT_EQ(Sequence("GameVersion"), 3u);
+  ASSERT_EQ(Run({"sign", Root(), "--sign-key", key, "--sign-key-password-file", dir / "pw", "--sequence", "100"}), 0)
+      << err;
+  EXPECT_EQ(Sequence("GameVersion"), 100u);
+  EXPECT_EQ(Sequence("LauncherVersion"), 100u);
   EXPECT_EQ(Run({"verify", Root(), "--public-key", pub}), 0) << err;
   ASSERT_EQ(Run({"keygen", "-o", dir / "other", "--no-password"}), 0);
   EXPECT_EQ(Run({"verify", Root(), "--public-key", dir / "other/qmpublish.pub"}), 1);
@@ -127,6 +131,7 @@ TEST_F(QmpublishSigning, BadSigningOptionsAreUsageErrors) {
       {{"sign", Root(), "--sign-key", key, "--expires", "30x"}, 2, "--expires takes a duration"},
       {{"sign", Root(), "--sign-key", key, "--expires", "0d"}, 2, "--expires takes a duration"},
       {{"sign", Root()}, 2, "no key"},
+      {{"sign", Root(), "--sign-key", key, "--sequence", "-1"}, 2, "--sequence takes a whole number"},
       {{"sign", dir / "c", "--sign-key", key}, 1, "holds none of"},
       {{"release", dir / "c", "--version", "1", "--root", Root(), "--expires", "1d"}, 2, "need --sign-key"},
       {{"verify", Root()}, 2, "expected ROOT and --public-key FILE"},

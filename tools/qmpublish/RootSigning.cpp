@@ -77,7 +77,7 @@ bool SignArea(const std::string& root, const std::string& area, const SignSettin
   manifest.place = area;
   manifest.release = AreaRelease(areaDir, area);
   const std::string manifestPath = areaDir + "/" + signing::kManifestName;
-  manifest.sequence = PreviousSequence(manifestPath) + 1;
+  manifest.sequence = std::max(PreviousSequence(manifestPath) + 1, settings.minimumSequence);
   manifest.expires = settings.expires;
   std::vector<std::string> paths;
   if (!ListAreaFiles(areaDir, &paths, error)) return false;

@@ -13,12 +13,15 @@ namespace {
 const char kName[] = "sign";
 const char kUsage[] =
     "Usage: qmpublish sign ROOT --sign-key FILE [--sign-key-password-file FILE] [--expires 30d]\n"
+    "       [--sequence N]\n"
     "\n"
     "Signs the server root ROOT as it stands: each of LauncherVersion, GameVersion,\n"
     "InstallVersion and AutoPatch gets release.manifest (every file of the area with its size\n"
     "and SHA-256, the release, a sequence one above the previous one, the expiry) and its\n"
     "minisign signature release.manifest.minisig. The key may also come from QM_SIGN_KEY_FILE.\n"
-    "--expires makes launchers refuse the release after that time (d, h, m or s).\n";
+    "--expires makes launchers refuse the release after that time (d, h, m or s).\n"
+    "--sequence N signs with at least sequence N: launchers refuse a sequence below the highest\n"
+    "they accepted, so a root rebuilt without its old manifests needs one above the old ones.\n";
 
 }  // namespace
 

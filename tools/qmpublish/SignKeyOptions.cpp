@@ -9,7 +9,7 @@
 namespace qmpublish {
 
 std::vector<OptionSpec> SignOptionSpecs() {
-  return {{{"--sign-key"}, true}, {{"--sign-key-password-file"}, true}, {{"--expires"}, true}};
+  return {{{"--sign-key"}, true}, {{"--sign-key-password-file"}, true}, {{"--expires"}, true}, {{"--sequence"}, true}};
 }
 
 bool ParseDuration(const std::string& text, int64_t* seconds) {
@@ -74,9 +74,17 @@ bool ReadSignSettings(const CommandLine& cl, SignSettings* settings, std::string
     }
     settings->expires = signing::SecondsNow() + seconds;
   }
+  if (cl.Has("--sequence")) {
+    const std::string text = cl.Value("--sequence");
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) {
+      *error = "--sequence takes a whole number";
+      return false;
+    }
+    settings->minimumSequence = std::strtoull(text.c_str(), nullptr, 10);
+  }
   if (keyFile.empty()) {
-    if (cl.Has("--expires") || cl.Has("--sign-key-password-file")) {
-      *error = "--expires and --sign-key-password-file need --sign-key (or QM_SIGN_KEY_FILE)";
+    if (cl.Has("--expires") || cl.Has("--sign-key-password-file") || cl.Has("--sequence")) {
+      *error = "--expires, --sequence and --sign-key-password-file need --sign-key (or QM_SIGN_KEY_FILE)";
       return false;
     }
     return true;

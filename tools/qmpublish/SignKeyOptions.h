@@ -1,6 +1,6 @@
 // The signing options of the publishing commands: --sign-key FILE (or the environment variable
-// QM_SIGN_KEY_FILE), --sign-key-password-file FILE and --expires DURATION. An encrypted key
-// without a password file asks for its password on the terminal.
+// QM_SIGN_KEY_FILE), --sign-key-password-file FILE, --expires DURATION and --sequence N. An
+// encrypted key without a password file asks for its password on the terminal.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,9 @@ struct SignSettings {
   bool sign = false;  // a key was named
   signing::SecretKey key;
   int64_t expires = 0;  // seconds since 1970 UTC; 0: never
+  // The lowest sequence to sign with; a root rebuilt without its manifests needs one above what
+  // launchers accepted before.
+  uint64_t minimumSequence = 0;
 };
 
 std::vector<OptionSpec> SignOptionSpecs();
