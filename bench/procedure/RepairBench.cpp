@@ -1,7 +1,8 @@
 // Verifies an intact client of about 1 GiB in 2,000 files with the game repair run (nothing to
 // download) and times rhash --crc32 -r over the same tree in the same run; then the same repair
 // against the root signed, with a release key (the signature and SHA-256 checks' share).
-//   bench_repair [MiB] [files]
+//   bench_repair [MiB] [files] [rounds]
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -48,11 +49,26 @@ void WriteFileOfSize(const std::string& path, size_t size, uint32_t seed) {
   out.write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(size));
 }
 
+// Processor time of this process (all its threads), which waiting for a busy machine's cores
+// does not count: the signed and unsigned runs are compared by it.
+double CpuSeconds(const std::function<void()>& work) {
+  auto cpu = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  };
+  const double start = cpu();
+  work();
+  return cpu() - start;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const size_t totalMiB = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1024;
   const size_t fileCount = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 2000;
+  const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
   const char* tmp = std::getenv("TMPDIR");
   fs::path root = fs::path(tmp ? tmp : "/tmp") / ("bench_repair_" + std::to_string(::getpid()));
   fs::path serverRoot = root / "server/GH/PCOB/GameVersion";
@@ -145,21 +161,26 @@ int main(int argc, char** argv) {
     repair();
     releaseKey.clear();
   };
-  // Warm the page cache, then take the best of three rounds of each, interleaved.
+  // Warm the page cache, then take the best of the rounds (default three) of each, interleaved.
+  // Wall times on a shared machine vary by tens of percent from run to run; processor time much
+  // less.
   repair();
   signedRepair();
   rhash();
-  double ours = 1e9, peer = 1e9, signedRun = 1e9;
-  for (int round = 0; round < 3; ++round) {
+  double ours = 1e9, peer = 1e9, signedRun = 1e9, oursCpu = 1e9, signedCpu = 1e9;
+  for (int round = 0; round < rounds; ++round) {
     ours = std::min(ours, Seconds(repair));
     peer = std::min(peer, Seconds(rhash));
     signedRun = std::min(signedRun, Seconds(signedRepair));
+    oursCpu = std::min(oursCpu, CpuSeconds(repair));
+    signedCpu = std::min(signedCpu, CpuSeconds(signedRepair));
   }
   std::printf("bench repair_verify_%zuMiB_%zu_files: ours %.3f s, rhash %.3f s, ratio %.3f\n", totalMiB, fileCount,
               ours, peer, ours / peer);
   std::printf(
-      "bench repair_verify_signed_%zuMiB_%zu_files: ours %.3f s, unsigned %.3f s, signature checks add %.1f%%\n",
-      totalMiB, fileCount, signedRun, ours, (signedRun / ours - 1) * 100);
+      "bench repair_verify_signed_%zuMiB_%zu_files: ours %.3f s, unsigned %.3f s; processor time %.3f s, "
+      "unsigned %.3f s: signature checks add %.1f%%\n",
+      totalMiB, fileCount, signedRun, ours, signedCpu, oursCpu, (signedCpu / oursCpu - 1) * 100);
   server.Stop();
   fs::current_path("/");
   fs::remove_all(root);
