@@ -301,11 +301,12 @@ TEST_F(SignedRelease, ABodyLongerThanItsSignedSizeIsStoppedAtTheSize) {
   const std::string path = Area("LauncherVersion") + "/Launcher_1.1/QMLauncher.exe";
   WriteFile(path, ReadFile(path) + std::string(4 << 20, 'x'));
   EXPECT_EQ(SelfPatch(), ProcedureRepair::kDownFile);
-  // What the transfer staged never passed the signed size.
+  // What the transfer staged (and left in the downloader's working folder) never passed the
+  // signed size, and nothing reached the download path.
   const std::string staged = Launcher(CAutoDownload_Curl::TempFileNameFor("temp_launcher\\launcher\\QMLauncher.exe"));
-  if (fs::exists(staged)) {
-    EXPECT_LE(fs::file_size(staged), 30000u);
-  }
+  ASSERT_TRUE(fs::exists(staged));
+  EXPECT_LE(fs::file_size(staged), 30000u);
+  EXPECT_NE(Log().find("body longer than 30000 bytes"), std::string::npos) << Log();
   EXPECT_FALSE(fs::exists(Launcher("temp_launcher/launcher/QMLauncher.exe")));
 }
 
@@ -338,6 +339,31 @@ TEST_F(SignedRelease, AnOlderSignedReleaseServedAgainIsRefused) {
   }
   EXPECT_EQ(Patch(), ProcedureGamePatch::kPatchFile);
   EXPECT_NE(Log().find("sequence 2 is below 3 accepted before"), std::string::npos) << Log();
+}
+
+TEST_F(SignedRelease, APackageLeftByAnEarlierRunIsKeptOnlyWhenTheManifestSignsIt) {
+  PublishSignedGame("1.0", kGame10);
+  PublishSignedGame("1.1", kGame11);
+  InstallReleaseByCopy("1.0");
+  // The left-over package matches its description's MD5, but the signed manifest names another
+  // SHA-256 for it: it is neither kept nor replaced by the served one.
+  const std::string step = "AutoPatch_1.0_1.1";
+  std::string package;
+  for (const auto& entry : fs::directory_iterator(Area("AutoPatch") + "/" + step)) {
+    if (entry.path().extension() == ".zip") package = entry.path().filename().string();
+  }
+  ASSERT_FALSE(package.empty());
+  fs::create_directories(Launcher("temp_patch/" + step));
+  fs::copy_file(Area("AutoPatch") + "/" + step + "/" + package, Launcher("temp_patch/" + step + "/" + package));
+  Resign("AutoPatch", [&](signing::ReleaseManifest* m) {
+    for (auto& file : m->files) {
+      if (file.path == step + "/" + package) file.sha256 = std::string(64, '0');
+    }
+  });
+  const auto before = Installed();
+  EXPECT_EQ(Patch(), ProcedureGamePatch::kPatchFile);
+  EXPECT_EQ(Installed(), before);
+  EXPECT_FALSE(fs::exists(Launcher("temp_patch/" + step + "/" + package)));
 }
 
 }  // namespace
