@@ -1,17 +1,26 @@
 #include "Procedure/FetchPolicy.h"
 
 #include "Procedure/ProcedureBase.h"
+#include "Procedure/SignedReleaseCheck.h"
 #include "common/base/FileHelpers.h"
 #include "common/base/LaunchLog.h"
 #include "patch/checksum/RvChecksum.h"
+#include "platform/files.h"
 
 namespace {
 
-// One round: the bases in order until one delivers.
-bool FetchRound(ProcedureHost& host, int32_t id, const FetchRequest& request) {
+// One round: the bases in order until one delivers (with a signed entry: the signed file).
+bool FetchRound(ProcedureHost& host, int32_t id, const FetchRequest& request, SignedReleaseCheck* signedRelease,
+                const signing::ManifestFile& signedEntry) {
   const FetchLabels& labels = request.labels;
   for (size_t base = 0; base < request.urls.size(); ++base) {
-    if (host.DownloadFile(request.urls[base], request.localPath, id)) return true;
+    const int64_t maxBytes = signedRelease ? signedEntry.size : -1;
+    if (host.DownloadFile(request.urls[base], request.localPath, id, maxBytes)) {
+      if (!signedRelease || signedRelease->Check(request, signedEntry)) return true;
+      // Refused before anyone reads it.
+      platform::DeleteFile(request.localPath);
+      continue;
+    }
     if (base == 0 && labels.firstBaseFailed) {
       WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, DownloadFile error  ", labels.source, labels.firstBaseFailed);
     }
@@ -27,12 +36,15 @@ bool FileHasMd5(const std::string& path, const std::string& md5) {
   return FileExists(path) && RvChecksum_MD5::Instance()->MakeFileHex(path, text) && text == md5;
 }
 
-bool FetchFile(ProcedureHost& host, int32_t id, const FetchRequest& request) {
+bool FetchFile(ProcedureHost& host, int32_t id, const FetchRequest& request, SignedReleaseCheck* signedRelease) {
   const FetchLabels& labels = request.labels;
+  signing::ManifestFile signedEntry;
+  if (signedRelease && !signedRelease->Resolve(host, id, request, &signedEntry)) return false;
   const int rounds = request.md5 ? kVerifiedFetchRounds : 1;
   for (int round = 0; round < rounds; ++round) {
-    if (!FetchRound(host, id, request)) continue;
-    if (!request.md5 || FileHasMd5(request.localPath, *request.md5)) return true;
+    if (!FetchRound(host, id, request, signedRelease, signedEntry)) continue;
+    // A file that matched its signed SHA-256 needs no second pass for its MD5.
+    if (!request.md5 || signedRelease || FileHasMd5(request.localPath, *request.md5)) return true;
     if (labels.md5Mismatch) {
       WriteLaunchLog("FILE =%s, Line =%d,DownFile Md5 Warning  ", labels.source, labels.md5Mismatch);
     }

@@ -53,6 +53,7 @@ void ProcedureGamePatch::CleanWorkingFolders(int32_t result) {
 
 int32_t ProcedureGamePatch::RunChain() {
   if (!ParseVersionNow()) return kCheckGameInfo;
+  BeginSignedRun(VersionFileUrls(m_bases));
   if (!MakeDirsForPath(m_strLocalHistoryPath, true)) return kCreateDir;
   FetchLabels historyLabels(kSource);
   historyLabels.firstBaseFailed = 163;

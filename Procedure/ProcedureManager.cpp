@@ -11,6 +11,7 @@
 #include "Procedure/ProcedureSelfPatch.h"
 #include "Procedure/ProcedureTexts.h"
 #include "Procedure/WorkingFolders.h"
+#include "build_config.h"
 #include "common/base/FileHelpers.h"
 #include "common/base/LaunchLog.h"
 #include "common/base/MessageBoxHook.h"
@@ -53,6 +54,7 @@ ProcedureManager::ProcedureManager() {
   markedOnly->SetMarkedOnly(true);
   m_procedures[PROCEDURE_ID_GAME_REPAIR_MARKED] = std::move(markedOnly);
   m_procedures[PROCEDURE_ID_GAME_INSTALL] = std::make_unique<ProcedureGameInstall>(this);
+  if (*QM_UPDATE_PUBLIC_KEY) SetUpdatePublicKey(QM_UPDATE_PUBLIC_KEY);
 
   if (CurlGlobalAcquire()) {
     m_downloaders.push_back(std::make_unique<CAutoDownload_Curl>());
@@ -258,7 +260,12 @@ bool ProcedureManager::DiskHasRoomFor(const std::string& localPath) {
   return false;
 }
 
-bool ProcedureManager::DownloadFile(const std::string& url, const std::string& localPath, int32_t id) {
+void ProcedureManager::SetUpdatePublicKey(const std::string& keyText) {
+  for (auto& [id, procedure] : m_procedures) procedure->SetReleaseKey(keyText);
+}
+
+bool ProcedureManager::DownloadFile(const std::string& url, const std::string& localPath, int32_t id,
+                                    int64_t maxBytes) {
   if (url.empty()) return false;
   MakeDirsForPath("temp_d", false);
   if (!DiskHasRoomFor(localPath)) return false;
@@ -273,6 +280,7 @@ bool ProcedureManager::DownloadFile(const std::string& url, const std::string& l
                      requestUrl.c_str());
       // Without libcurl's global initialisation there is no downloader: every attempt fails.
       if (!m_pHttpDownloader) continue;
+      m_pHttpDownloader->SetBodyLimit(maxBytes);
       if (!m_pHttpDownloader->Start(encodedUrl.c_str(), localPath.c_str(), m_hCommandWnd, static_cast<uint32_t>(id))) {
         continue;
       }

@@ -43,7 +43,10 @@ class ProcedureManager : public ProcedureHost {
   bool StartGameRepair(const std::string& url);
   bool StartGameInstall(const std::string& url);
 
-  bool DownloadFile(const std::string& url, const std::string& localPath, int32_t id) override;
+  bool DownloadFile(const std::string& url, const std::string& localPath, int32_t id, int64_t maxBytes = -1) override;
+  // Every procedure accepts only releases signed with this minisign public key (the built-in
+  // QM_UPDATE_PUBLIC_KEY is set by the constructor; tests set their own).
+  void SetUpdatePublicKey(const std::string& keyText);
   void WorkerFinishing() override;
 
   // Answers the free space available to the caller on the disk of a path; tests replace it.

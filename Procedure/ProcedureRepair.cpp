@@ -44,6 +44,7 @@ int32_t ProcedureRepair::Run() {
   WriteLaunchLog("start repair!");
   m_nReplaced = 0;
   m_journal = CommitJournal();
+  BeginSignedRun(VersionFileUrls(m_bases));
   MakeDirsForPath(m_strLocalVersionPath, true);
   if (!Fetch(FetchRequest(VersionFileUrls(m_bases), m_strLocalVersionPath))) return kDownVersion;
   std::string version;

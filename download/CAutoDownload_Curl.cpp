@@ -72,7 +72,8 @@ bool CAutoDownload_Curl::Start(const char* url, const char* localPath, platform:
   m_hTempFile = platform::OpenFile(m_strTempFile, "wb");
 
   bool ok = static_cast<bool>(m_hTempFile);
-  ok = ok && curl_easy_setopt(curl, CURLOPT_WRITEDATA, m_hTempFile.get()) == CURLE_OK;
+  m_nWritten = 0;
+  ok = ok && curl_easy_setopt(curl, CURLOPT_WRITEDATA, this) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CAutoDownload_Curl::WriteBlock) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_URL, url) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
@@ -163,8 +164,16 @@ void CAutoDownload_Curl::Reset() {
   if (!m_bInRun.load()) CloseTransfer();
 }
 
-size_t CAutoDownload_Curl::WriteBlock(char* data, size_t size, size_t count, void* stream) {
-  return std::fwrite(data, size, count, static_cast<FILE*>(stream));
+size_t CAutoDownload_Curl::WriteBlock(char* data, size_t size, size_t count, void* self) {
+  auto* download = static_cast<CAutoDownload_Curl*>(self);
+  const int64_t bytes = static_cast<int64_t>(size * count);
+  if (download->m_nBodyLimit >= 0 && download->m_nWritten + bytes > download->m_nBodyLimit) {
+    WriteLaunchLog("FILE =%s, Line =%d,DownFile Error body longer than %" PRId64 " bytes", kSourceName, __LINE__,
+                   download->m_nBodyLimit);
+    return 0;  // libcurl ends the transfer with a write error
+  }
+  download->m_nWritten += bytes;
+  return std::fwrite(data, size, count, download->m_hTempFile.get());
 }
 
 int CAutoDownload_Curl::ProgressFunction(void* self, int64_t total, int64_t received, int64_t, int64_t) {

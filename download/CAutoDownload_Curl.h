@@ -46,7 +46,7 @@ class CAutoDownload_Curl : public CAutoDownload {
   static std::string TempFileNameFor(const std::string& localPath);
 
  private:
-  static size_t WriteBlock(char* data, size_t size, size_t count, void* stream);
+  static size_t WriteBlock(char* data, size_t size, size_t count, void* self);
   static int ProgressFunction(void* self, int64_t total, int64_t received, int64_t, int64_t);
   int OnProgress(int64_t total, int64_t received);
   void TakeSample(int64_t total, int64_t received);
@@ -60,6 +60,7 @@ class CAutoDownload_Curl : public CAutoDownload {
   CurlTransferLimits m_limits;
   std::string m_strTempFile;
   platform::FileHandle m_hTempFile;
+  int64_t m_nWritten = 0;   // body bytes written to the temporary file, checked against the limit
   void* m_hCurl = nullptr;  // CURL*
   std::atomic<bool> m_bInRun{false};
 

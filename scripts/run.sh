@@ -32,7 +32,10 @@ done
 if [[ -z "$bin" ]]; then
   bash scripts/setup.sh
   build=${QM_BUILD_DIR:-build-release}
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCH=OFF >/dev/null
+  # The launcher accepts only releases signed with the demo key (scripts/demo); a real
+  # deployment builds with its own key (README, "Signed releases").
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCH=OFF \
+    -DQM_UPDATE_PUBLIC_KEY="$(sed -n 2p scripts/demo/demo-signing-key.pub)" >/dev/null
   cmake --build "$build" -j "$(nproc)"
   bin="$repo/$build/bin"
 fi

@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-14-dev
   tmux
   postgresql libpq-dev chromium
+  libsodium-dev minisign
 )
 
 missing=()

@@ -21,7 +21,9 @@
 #include "tools/qmpublish/FolderWalk.h"
 #include "tools/qmpublish/GameInfoText.h"
 #include "tools/qmpublish/PublishOptionsArgs.h"
+#include "tools/qmpublish/RootSigning.h"
 #include "tools/qmpublish/ServerRoot.h"
+#include "tools/qmpublish/SignKeyOptions.h"
 #include "tools/qmpublish/SourceCheck.h"
 #include "tools/qmpublish/ToolSupport.h"
 #include "tools/qmpublish/VersionOrder.h"
@@ -35,6 +37,7 @@ const char kReleaseName[] = "release";
 const char kReleaseUsage[] =
     "Usage: qmpublish release CLIENT_DIR --version V --root ROOT [--init] [--allow-older]\n"
     "                 [--allow-empty] [--dry-run] [--package-size MiB]\n"
+    "                 [--sign-key FILE [--sign-key-password-file FILE] [--expires 30d]]\n"
     "\n"
     "Publishes game release V into the server root ROOT (the folder the launcher's update server\n"
     "base names, e.g. <web root>/GH/PCOB). CLIENT_DIR is the content of the game root: the\n"
@@ -61,11 +64,15 @@ const char kReleaseUsage[] =
     "  --allow-older   publish V although it is not newer than the newest release: players on\n"
     "                  the newest release are patched to V\n"
     "  --allow-empty   publish V although its files are those of the newest release\n"
-    "  --dry-run       check everything and print what would be written; write nothing\n";
+    "  --dry-run       check everything and print what would be written; write nothing\n"
+    "\n"
+    "With --sign-key (or QM_SIGN_KEY_FILE) the areas GameVersion, InstallVersion and AutoPatch\n"
+    "are signed afterwards, as 'qmpublish sign' does.\n";
 
 const char kLauncherName[] = "launcher";
 const char kLauncherUsage[] =
     "Usage: qmpublish launcher DIR --version V --root ROOT [--init] [--dry-run]\n"
+    "       [--sign-key FILE [--sign-key-password-file FILE] [--expires 30d]]\n"
     "\n"
     "Publishes launcher release V (the files of DIR, as they stand in the launcher folder) into\n"
     "the server root ROOT:\n"
@@ -75,7 +82,9 @@ const char kLauncherUsage[] =
     "  ROOT/LauncherVersion/version         V (written last)\n"
     "\n"
     "As with 'release', the files are put together in ROOT/.qmpublish-staging and moved into\n"
-    "place at the end; ROOT must exist unless --init is given.\n";
+    "place at the end; ROOT must exist unless --init is given.\n"
+    "\n"
+    "With --sign-key (or QM_SIGN_KEY_FILE) the area LauncherVersion is signed afterwards.\n";
 
 constexpr int64_t kLongCopyBytes = int64_t{1} << 30;
 
@@ -164,6 +173,7 @@ struct Arguments {
   std::string source, root, version;
   bool dryRun = false;
   PublishOptions options;
+  SignSettings sign;
 };
 
 bool ParseCommon(const char* name, const char* usage, const std::vector<std::string>& args, bool forGame, Arguments* a,
@@ -174,6 +184,7 @@ bool ParseCommon(const char* name, const char* usage, const std::vector<std::str
   specs.push_back({{"--root"}, true});
   specs.push_back({{"--init"}, false});
   specs.push_back({{"--dry-run"}, false});
+  for (const OptionSpec& spec : SignOptionSpecs()) specs.push_back(spec);
   if (forGame) {
     specs.push_back({{"--allow-older"}, false});
     specs.push_back({{"--allow-empty"}, false});
@@ -197,6 +208,12 @@ bool ParseCommon(const char* name, const char* usage, const std::vector<std::str
   }
   if (forGame && !ReadPublishOptions(a->cl, &a->options, &error)) {
     *exitCode = UsageError(name, error);
+    return false;
+  }
+  // The key is read (and its password asked) before anything is written.
+  bool badOption = false;
+  if (!ReadSignSettings(a->cl, &a->sign, &error, &badOption)) {
+    *exitCode = badOption ? UsageError(name, error) : Fail(name, error);
     return false;
   }
   if (!CheckVersionText(a->cl.Value("--version"), &a->version, &error)) {
@@ -281,6 +298,21 @@ bool WriteVersionFiles(const std::string& root, const std::string& version, std:
          WriteNewFile(root + "/GameVersion/version", version + "\r\n", error);
 }
 
+// Signing comes after the release is in place (a manifest names the files as served); the same
+// command run again after an interruption signs what it finds, so a finished release is always
+// signed in the end.
+bool SignGameAreas(const Arguments& a, std::string* error) {
+  if (!a.sign.sign) return true;
+  for (const char* area : {"GameVersion", "InstallVersion", "AutoPatch"}) {
+    if (!SignArea(a.root, area, a.sign, error)) return false;
+  }
+  return true;
+}
+
+bool SignLauncherArea(const Arguments& a, std::string* error) {
+  return !a.sign.sign || SignArea(a.root, "LauncherVersion", a.sign, error);
+}
+
 }  // namespace
 
 int RunRelease(const std::vector<std::string>& args) {
@@ -296,7 +328,7 @@ int RunRelease(const std::vector<std::string>& args) {
     // The same command run again after it got through (or was stopped at its very end).
     if (fs::is_directory(state.GameDir(version)) && SameFiles(a.source, state.GameDir(version))) {
       std::printf("release %s is published already with these files; nothing to do\n", version.c_str());
-      return kExitOk;
+      return SignGameAreas(a, &error) ? kExitOk : Fail(kReleaseName, error);
     }
     return Fail(kReleaseName, "version " + version + " is already the newest release in " + a.root +
                                   ", with other files; publish under a new version");
@@ -312,7 +344,7 @@ int RunRelease(const std::vector<std::string>& args) {
     std::error_code ec;
     fs::remove_all(a.root + "/" + kStagingFolder, ec);
     std::printf("release %s: completed an interrupted publish (the version files were missing)\n", version.c_str());
-    return kExitOk;
+    return SignGameAreas(a, &error) ? kExitOk : Fail(kReleaseName, error);
   }
   if (state.Names(version)) {
     return Fail(kReleaseName, "version " + version + " was published before in " + a.root +
@@ -386,7 +418,7 @@ int RunRelease(const std::vector<std::string>& args) {
   if (!WriteNewFile(state.HistoryPath(), HistoryText(history, version), &error)) return Fail(kReleaseName, error);
   if (!WriteVersionFiles(a.root, version, &error)) return Fail(kReleaseName, error);
   std::printf("release %s: install page of %d packages\n", version.c_str(), packages);
-  return kExitOk;
+  return SignGameAreas(a, &error) ? kExitOk : Fail(kReleaseName, error);
 }
 
 int RunLauncherRelease(const std::vector<std::string>& args) {
@@ -395,10 +427,11 @@ int RunLauncherRelease(const std::vector<std::string>& args) {
   if (!ParseCommon(kLauncherName, kLauncherUsage, args, false, &a, &exitCode)) return exitCode;
   const ServerRootState state = ReadServerRoot(a.root);
   const std::string target = a.root + "/LauncherVersion/Launcher_" + a.version;
+  std::string staging, error;
   if (state.launcherVersion == a.version) {
     if (fs::is_directory(target) && SameFiles(a.source, target)) {
       std::printf("launcher release %s is published already with these files; nothing to do\n", a.version.c_str());
-      return kExitOk;
+      return SignLauncherArea(a, &error) ? kExitOk : Fail(kLauncherName, error);
     }
     return Fail(kLauncherName, "launcher version " + a.version +
                                    " is already the newest launcher release, with other files; publish under a new "
@@ -409,7 +442,6 @@ int RunLauncherRelease(const std::vector<std::string>& args) {
                 a.version.c_str());
     return kExitOk;
   }
-  std::string staging, error;
   std::error_code ec;
   if (fs::exists(target, ec)) fs::remove_all(target, ec);  // left by a stopped publish: no version file names it
   if (!FreshStaging(a.root, &staging, &error)) return Fail(kLauncherName, error);
@@ -420,7 +452,7 @@ int RunLauncherRelease(const std::vector<std::string>& args) {
   fs::remove_all(staging, ec);
   if (!WriteNewFile(a.root + "/LauncherVersion/version", a.version + "\r\n", &error)) return Fail(kLauncherName, error);
   std::printf("launcher release %s\n", a.version.c_str());
-  return kExitOk;
+  return SignLauncherArea(a, &error) ? kExitOk : Fail(kLauncherName, error);
 }
 
 }  // namespace qmpublish

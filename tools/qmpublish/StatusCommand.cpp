@@ -4,10 +4,12 @@
 #include <filesystem>
 
 #include "common/base/LaunchLog.h"
+#include "common/signing/MinisignKeys.h"
 #include "tools/qmpublish/CommandLine.h"
 #include "tools/qmpublish/Commands.h"
 #include "tools/qmpublish/RootChecks.h"
 #include "tools/qmpublish/ServerRoot.h"
+#include "tools/qmpublish/SignedRootCheck.h"
 #include "tools/qmpublish/ToolSupport.h"
 
 namespace fs = std::filesystem;
@@ -26,13 +28,16 @@ const char kStatusUsage[] =
 
 const char kVerifyName[] = "verify";
 const char kVerifyUsage[] =
-    "Usage: qmpublish verify ROOT\n"
+    "Usage: qmpublish verify ROOT [--public-key FILE]\n"
     "\n"
     "Checks the server root ROOT as launchers will use it: the version files name folders that\n"
     "exist; every file a file list names is present with its size and MD5; every package of\n"
     "every install page is present with its size and MD5; every step of the patch chain, applied\n"
     "by the launcher's own engine to a scratch copy of the release before it, gives the release\n"
-    "after it byte for byte. Prints every problem and exits with status 1 when there is one.\n";
+    "after it byte for byte. With --public-key FILE (minisign's format) also as a launcher built\n"
+    "with that key: every area's manifest signature, area and expiry, every file's size and\n"
+    "SHA-256, and no file the manifest does not name. Prints every problem and exits with\n"
+    "status 1 when there is one.\n";
 
 std::string Mib(int64_t bytes) {
   char text[32];
@@ -40,11 +45,14 @@ std::string Mib(int64_t bytes) {
   return text;
 }
 
+// publicKeyFile null: the command takes no --public-key.
 bool ParseRoot(const char* name, const char* usage, const std::vector<std::string>& args, std::string* root,
-               int* exitCode) {
+               std::string* publicKeyFile, int* exitCode) {
   CommandLine cl;
   std::string error;
-  if (!cl.Parse(args, {}, &error)) {
+  std::vector<OptionSpec> specs;
+  if (publicKeyFile) specs.push_back({{"--public-key"}, true});
+  if (!cl.Parse(args, specs, &error)) {
     *exitCode = UsageError(name, error);
     return false;
   }
@@ -58,6 +66,7 @@ bool ParseRoot(const char* name, const char* usage, const std::vector<std::strin
     return false;
   }
   *root = cl.Positional()[0];
+  if (publicKeyFile) *publicKeyFile = cl.Value("--public-key");
   while (root->size() > 1 && root->back() == '/') root->pop_back();
   if (!fs::is_directory(*root)) {
     *exitCode = Fail(name, *root + " is not a folder");
@@ -79,7 +88,7 @@ int Report(const char* name, const std::vector<std::string>& problems) {
 int RunStatus(const std::vector<std::string>& args) {
   std::string root;
   int exitCode = kExitOk;
-  if (!ParseRoot(kStatusName, kStatusUsage, args, &root, &exitCode)) return exitCode;
+  if (!ParseRoot(kStatusName, kStatusUsage, args, &root, nullptr, &exitCode)) return exitCode;
   const ServerRootState s = ReadServerRoot(root);
   auto or_none = [](const std::string& v) { return v.empty() ? std::string("(none)") : v; };
   std::printf("server root %s\n", root.c_str());
@@ -107,11 +116,23 @@ int RunStatus(const std::vector<std::string>& args) {
 int RunVerify(const std::vector<std::string>& args) {
   std::string root;
   int exitCode = kExitOk;
-  if (!ParseRoot(kVerifyName, kVerifyUsage, args, &root, &exitCode)) return exitCode;
+  std::string publicKeyFile;
+  if (!ParseRoot(kVerifyName, kVerifyUsage, args, &root, &publicKeyFile, &exitCode)) return exitCode;
+  std::vector<RootCheck> checks = StandardRootChecks();
+  if (!publicKeyFile.empty()) {
+    std::string keyText, error;
+    signing::PublicKey key;
+    if (!ReadWholeFile(publicKeyFile, &keyText, &error) || !signing::ParsePublicKey(keyText, &key, &error)) {
+      return Fail(kVerifyName, publicKeyFile + ": " + error);
+    }
+    checks.push_back({"signatures", false, [key](const ServerRootState& state, std::vector<std::string>* problems) {
+                        CheckSignedRoot(state.root, key, problems);
+                      }});
+  }
   SetLaunchLogEcho([](const char*) {});  // the engine's run log is not this command's output
   const ServerRootState s = ReadServerRoot(root);
   std::vector<std::string> problems;
-  for (const RootCheck& check : StandardRootChecks()) {
+  for (const RootCheck& check : checks) {
     const size_t before = problems.size();
     check.run(s, &problems);
     std::printf("%-20s %s\n", check.name, problems.size() == before ? "ok" : "PROBLEMS");
