@@ -15,10 +15,12 @@ namespace {
 
 constexpr const char kTemporarySuffix[] = ".qmplace~";
 
-// Only a file that may be overwritten is replaced; a missing one is simply created.
+// Only a file that may be overwritten is replaced; a missing one is simply created. A link at
+// the target is replaced by the new file (the rename replaces the name): nothing is written
+// through it, and what it points to is not looked at.
 bool TargetAcceptsPlacement(const std::string& nativeTarget) {
   struct stat st;
-  if (::stat(nativeTarget.c_str(), &st) != 0) return true;
+  if (::lstat(nativeTarget.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return true;
   if (S_ISDIR(st.st_mode)) {
     errno = EISDIR;
     return false;
