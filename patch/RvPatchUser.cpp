@@ -7,6 +7,7 @@
 #include "common/base/MessageBoxHook.h"
 #include "common/notifications/Notifications.h"
 #include "patch/InfoCrypt.h"
+#include "patch/InstalledClientCheck.h"
 #include "patch/LzmaContainer.h"
 #include "patch/MarkerContainer.h"
 #include "patch/PackagePath.h"
@@ -348,6 +349,13 @@ int RvPatchUser::InstallGamePage() {
   RvPatchInfo info;
   info.InputPackageInfoFile(m_strPackageInfoPath);
   m_packages = info.GetPackages();
+  // A description naming no package (an unreadable or empty body among them) installs nothing:
+  // it must not end as a finished install.
+  if (m_packages.empty()) {
+    Notify(NM_INSTALL_PAGE_MISSING, 0, CP_USER_MISSING);
+    WriteLaunchLog("FILE=%s,LINE=%d ,Unzip Error, no package in %s", kSource, __LINE__, m_strPackageInfoPath.c_str());
+    return CP_USER_MISSING;
+  }
 
   WriteLaunchLog("Start Unzip");
   int32_t count = static_cast<int32_t>(m_packages.size());
@@ -367,6 +375,15 @@ int RvPatchUser::InstallGamePage() {
       WriteLaunchLog("FILE=%s,LINE=%d ,Unzip Error, UnComPress Error  Path =%s", kSource, __LINE__, path.c_str());
       return CP_USER_UNZIP_FAILED;
     }
+  }
+  // The install counts as done only when the client is the release its file list describes: a
+  // wrong package must never read as installed, so on a mismatch the list goes too.
+  const std::string installedList = "..\\GameInfo.ini";
+  if (FileExists(installedList) && !InstalledClientMatchesList("..\\", installedList)) {
+    platform::DeleteFile(installedList);
+    Notify(NM_INSTALL_PAGE_UNZIP_FAIL, 0, CP_USER_UNZIP_FAILED);
+    WriteLaunchLog("FILE=%s,LINE=%d ,Unzip Error, the client differs from its file list", kSource, __LINE__);
+    return CP_USER_UNZIP_FAILED;
   }
   Notify(NM_INSTALL_PAGE_DONE, 0, 0);
   WriteLaunchLog("FILE=%s,LINE=%d ,CP_USER_SUCCESS ", kSource, __LINE__);

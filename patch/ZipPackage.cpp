@@ -98,8 +98,8 @@ unsigned PermissionsOf(uint8_t system, uint32_t attributes) {
 }
 
 bool Refuse(const char* what, const std::string& archive, const std::string& name) {
-  WriteLaunchLog("FILE=%s,LINE=%d ,Unzip Error, %s  Package =%s Entry =%s", kSource, __LINE__, what, archive.c_str(),
-                 name.c_str());
+  WriteLaunchLog("FILE=%s,LINE=%d ,Unzip Error, %s  Entry =%s Package =%s", kSource, __LINE__, what, name.c_str(),
+                 archive.c_str());
   return false;
 }
 
