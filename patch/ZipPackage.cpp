@@ -156,7 +156,11 @@ bool CopyEntry(zip_t* archive, const PlannedEntry& planned, const std::string& a
   zip_uint64_t done = 0;
   for (;;) {
     zip_int64_t n = zip_fread(entry.get(), buffer->data(), buffer->size());
-    if (n < 0) return Refuse(zip_file_strerror(entry.get()), archivePath, planned.name);
+    if (n < 0) {
+      // libzip checks the CRC itself once the data ends.
+      const bool crcError = zip_error_code_zip(zip_file_get_error(entry.get())) == ZIP_ER_CRC;
+      return Refuse(crcError ? "entry CRC does not match" : zip_file_strerror(entry.get()), archivePath, planned.name);
+    }
     if (n == 0) break;
     const size_t length = static_cast<size_t>(n);
     done += length;
