@@ -40,15 +40,20 @@ const std::map<std::string, std::string>& ClientFiles() {
   return files;
 }
 
-std::string PythonZip(bool zip64) {
-  // ZipInfo.from_file keeps the file's mode; force_zip64 writes zip64 records for every entry.
-  return std::string("python3 -c \"import os, sys, zipfile\n"
-                     "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
-                     "for root, dirs, files in os.walk('client'):\n"
-                     "  for f in files:\n"
-                     "    info = zipfile.ZipInfo.from_file(os.path.join(root, f))\n"
-                     "    info.compress_type = zipfile.ZIP_DEFLATED\n"
-                     "    with open(os.path.join(root, f), 'rb') as src, z.open(info, 'w', force_zip64=") +
+// ZipInfo.from_file keeps the file's mode; force_zip64 writes zip64 records for every entry. For
+// code page 936 the names are stored as those bytes without the UTF-8 flag, as Chinese Windows
+// archivers store them (zipfile itself writes only ASCII or flagged UTF-8 names).
+std::string PythonZip(bool zip64, bool codePage936) {
+  return std::string("python3 -c \"import os, sys, zipfile\n") +
+         (codePage936 ? "zipfile.ZipInfo._encodeFilenameFlags = lambda i: (i.filename.encode('gbk'), i.flag_bits)\n"
+                      : "") +
+         "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+         "for root, dirs, files in os.walk('client'):\n"
+         "  for f in files:\n"
+         "    path = os.path.join(root, f)\n"
+         "    info = zipfile.ZipInfo.from_file(path)\n"
+         "    info.compress_type = zipfile.ZIP_DEFLATED\n"
+         "    with open(path, 'rb') as src, z.open(info, 'w', force_zip64=" +
          (zip64 ? "True" : "False") +
          ") as dst:\n"
          "      dst.write(src.read())\n"
@@ -68,10 +73,12 @@ const std::vector<Archiver>& Archivers() {
       {"InfoZipDeflated", "zip", "zip -q -r ../pkg.zip client GameInfo.ini", true},
       {"InfoZipStored", "zip", "zip -q -r -0 ../pkg.zip client GameInfo.ini", true},
       {"SevenZip", "7zz", "7zz a -tzip -bso0 -bsp0 ../pkg.zip client GameInfo.ini", true},
+      // 7-Zip for Linux still writes UTF-8 names (bit 11) with -mcp=936.
       {"SevenZipCodePage936", "7zz", "7zz a -tzip -mcp=936 -bso0 -bsp0 ../pkg.zip client GameInfo.ini", true},
       {"Bsdtar", "bsdtar", "bsdtar --format zip -cf ../pkg.zip client GameInfo.ini", true},
-      {"PythonZipfile", "python3", PythonZip(false), true},
-      {"PythonZipfileZip64", "python3", PythonZip(true), true},
+      {"PythonZipfile", "python3", PythonZip(false, false), true},
+      {"PythonZipfileZip64", "python3", PythonZip(true, false), true},
+      {"PythonZipfileCodePage936", "python3", PythonZip(false, true), true},
   };
   return archivers;
 }
