@@ -13,8 +13,7 @@ constexpr const char* kSource = "RvPatchUser";
 bool InstalledClientMatchesList(const std::string& folder, const std::string& listPath) {
   RvVersionRepairInfo list;
   if (!list.InputVerRepairInfoFile(listPath) || !list.IsComplete()) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,Check Error, %s is not a complete file list", kSource, __LINE__,
-                   listPath.c_str());
+    WriteLaunchLog("FILE=%s,LINE=%d ,Check Error, %s is not a complete file list", kSource, __LINE__, listPath.c_str());
     return false;
   }
   for (const RepairFileInfo& entry : list.GetFileList()) {

@@ -265,7 +265,36 @@ FileHandle OpenFile(const std::string& path, const char* mode) {
     errno = ENOENT;
     return FileHandle();
   }
-  return FileHandle(std::fopen(native.c_str(), mode));
+  const bool plus = std::strchr(mode, '+') != nullptr;
+  int flags = O_CLOEXEC;
+  switch (mode[0]) {
+    case 'r':
+      // Reading may follow a link; only writes never do.
+      return FileHandle(std::fopen(native.c_str(), mode));
+    case 'w':
+      flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+      break;
+    case 'a':
+      flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+      break;
+    default:
+      errno = EINVAL;
+      return FileHandle();
+  }
+  // Nothing is written through a link at the file's place: a new file ("w") replaces the link,
+  // an append to one fails (ELOOP).
+  int fd = ::open(native.c_str(), flags | O_NOFOLLOW, 0666);
+  if (fd < 0 && errno == ELOOP && mode[0] == 'w' && ::unlink(native.c_str()) == 0) {
+    fd = ::open(native.c_str(), flags | O_NOFOLLOW | O_EXCL, 0666);
+  }
+  if (fd < 0) return FileHandle();
+  FILE* file = ::fdopen(fd, mode);
+  if (!file) {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+  }
+  return FileHandle(file);
 }
 
 int LastError() {

@@ -40,14 +40,16 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 bool MoveFile(const std::string& from, const std::string& to, bool replace);
 
 struct DirEntry {
-  std::string name;  // code page 936
+  std::string name;          // code page 936
   bool isDirectory = false;  // a folder, or a link to one
   bool isLink = false;       // the entry itself is a symbolic link (to whatever)
 };
 // The folder's entries without "." and ".."; false when the folder cannot be listed.
 bool ListDir(const std::string& path, std::vector<DirEntry>* entries);
 
-// fopen with a system path; the handle owns the stream (empty when the open failed).
+// fopen with a system path; the handle owns the stream (empty when the open failed). Writing
+// never goes through a symbolic link at the file's place: "w" modes replace the link with a new
+// file, "a" modes fail (ELOOP).
 FileHandle OpenFile(const std::string& path, const char* mode);
 
 // The error number of the last failed call on this thread.

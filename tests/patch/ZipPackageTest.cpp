@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -124,11 +123,11 @@ namespace {
 struct RawEntry {
   std::string name;  // the bytes as stored
   std::string data;
-  uint16_t flags = 0;      // general purpose bits; 0x0800 marks a UTF-8 name
-  std::string extra;       // extra fields, as stored in both headers
-  uint8_t system = 0;      // host of "version made by": 0 DOS, 3 Unix
-  uint32_t external = 0;   // external attributes
-  bool wrongCrc = false;   // the headers give a CRC the data does not have
+  uint16_t flags = 0;     // general purpose bits; 0x0800 marks a UTF-8 name
+  std::string extra;      // extra fields, as stored in both headers
+  uint8_t system = 0;     // host of "version made by": 0 DOS, 3 Unix
+  uint32_t external = 0;  // external attributes
+  bool wrongCrc = false;  // the headers give a CRC the data does not have
 };
 
 RawEntry Raw(std::string name, std::string data, uint16_t flags = 0, std::string extra = "", uint8_t system = 0,
@@ -218,15 +217,16 @@ std::string Gbk(const std::string& utf8) {
 // present, code page 936 otherwise. Case-differing names are different files.
 TEST_F(ZipPackageTest, EntryNamesFollowTheFormatAndEachEntryKeepsItsOwnBytes) {
   const std::string utf8Name = "脚本/脚本_0008.lua";
-  qmtest::WriteFile(dir / "pkg.zip",
-                    RawZip({
-                        Raw(utf8Name, "flagged utf-8", 0x0800),
-                        Raw("~unicode~.lua", "named by the extra field", 0, UnicodePathField("~unicode~.lua", "铁原.lua")),
-                        Raw(Gbk("资源/中文名.txt"), "code page 936"),
-                        Raw("client/CaseTest.txt", "upper"),
-                        Raw("client/casetest.txt", "lower"),
-                        Raw("client/CASETEST.TXT", ""),
-                    }));
+  qmtest::WriteFile(
+      dir / "pkg.zip",
+      RawZip({
+          Raw(utf8Name, "flagged utf-8", 0x0800),
+          Raw("~unicode~.lua", "named by the extra field", 0, UnicodePathField("~unicode~.lua", "铁原.lua")),
+          Raw(Gbk("资源/中文名.txt"), "code page 936"),
+          Raw("client/CaseTest.txt", "upper"),
+          Raw("client/casetest.txt", "lower"),
+          Raw("client/CASETEST.TXT", ""),
+      }));
   ASSERT_TRUE(UnComPress("pkg.zip", "out"));
   EXPECT_EQ(ReadFile("out/脚本/脚本_0008.lua"), "flagged utf-8");
   EXPECT_EQ(ReadFile("out/铁原.lua"), "named by the extra field");
@@ -247,15 +247,23 @@ TEST_F(ZipPackageTest, RefusedPackagesWriteNothing) {
     const char* logLine;
   };
   const std::vector<Case> cases = {
-      {"duplicate name", {Raw("a.txt", "first"), Raw("b.txt", "b"), Raw("a.txt", "second")}, "entry name appears twice"},
-      {"duplicate through separators", {Raw("d/a.txt", "first"), Raw("d\\a.txt", "second")}, "entry name appears twice"},
-      {"UTF-8 name without a code page 936 form", {Raw("ok.txt", "ok"), Raw("😀.txt", "emoji", 0x0800)},
+      {"duplicate name",
+       {Raw("a.txt", "first"), Raw("b.txt", "b"), Raw("a.txt", "second")},
+       "entry name appears twice"},
+      {"duplicate through separators",
+       {Raw("d/a.txt", "first"), Raw("d\\a.txt", "second")},
+       "entry name appears twice"},
+      {"UTF-8 name without a code page 936 form",
+       {Raw("ok.txt", "ok"), Raw("😀.txt", "emoji", 0x0800)},
        "entry name cannot be represented"},
-      {"code page 936 name that is not code page 936", {Raw("ok.txt", "ok"), Raw("bad\x81\x20.txt", "x")},
+      {"code page 936 name that is not code page 936",
+       {Raw("ok.txt", "ok"), Raw("bad\x81\x20.txt", "x")},
        "entry name cannot be represented"},
-      {"link entry", {Raw("ok.txt", "ok"), Raw("link", "/etc/passwd", 0, "", 3, 0120777u << 16)},
+      {"link entry",
+       {Raw("ok.txt", "ok"), Raw("link", "/etc/passwd", 0, "", 3, 0120777u << 16)},
        "entry is a symbolic link"},
-      {"CRC that does not match the data", {Raw("crc.txt", "data whose CRC was changed", 0, "", 0, 0, true)},
+      {"CRC that does not match the data",
+       {Raw("crc.txt", "data whose CRC was changed", 0, "", 0, 0, true)},
        "entry CRC does not match"},
   };
   for (const Case& c : cases) {
@@ -276,14 +284,13 @@ TEST_F(ZipPackageTest, RefusedPackagesWriteNothing) {
 // A file keeps the permission bits of the entry's Unix attributes; the owner may always write it.
 TEST_F(ZipPackageTest, FilesKeepTheModeOfTheirUnixAttributes) {
   const auto kUnix = static_cast<uint8_t>(3);
-  qmtest::WriteFile(dir / "pkg.zip",
-                    RawZip({
-                        Raw("client/Gearhollow.exe", "MZ program", 0, "", kUnix, 0100755u << 16),
-                        Raw("client/readonly.txt", "r", 0, "", kUnix, 0100444u << 16),
-                        Raw("client/private.txt", "p", 0, "", kUnix, 0100600u << 16),
-                        Raw("client/setuid", "s", 0, "", kUnix, 0104755u << 16),
-                        Raw("client/dos.txt", "d", 0, "", 0, 0x20),
-                    }));
+  qmtest::WriteFile(dir / "pkg.zip", RawZip({
+                                         Raw("client/Gearhollow.exe", "MZ program", 0, "", kUnix, 0100755u << 16),
+                                         Raw("client/readonly.txt", "r", 0, "", kUnix, 0100444u << 16),
+                                         Raw("client/private.txt", "p", 0, "", kUnix, 0100600u << 16),
+                                         Raw("client/setuid", "s", 0, "", kUnix, 0104755u << 16),
+                                         Raw("client/dos.txt", "d", 0, "", 0, 0x20),
+                                     }));
   ::umask(022);
   ASSERT_TRUE(UnComPress("pkg.zip", "out"));
   auto mode = [](const char* path) { return static_cast<unsigned>(fs::status(path).permissions()) & 07777; };

@@ -1,8 +1,8 @@
 // Links in the places the system writes, changes or deletes: nothing is reached through them.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -89,6 +89,23 @@ TEST_F(SymlinkTest, APlacedFileReplacesALinkInsteadOfWritingThroughIt) {
   ASSERT_TRUE(platform::CopyFile("target.txt", "copied.txt", false));
   EXPECT_FALSE(fs::is_symlink(dir / "copied.txt"));
   ExpectOutsideUntouched();
+}
+
+TEST_F(SymlinkTest, FilesOpenedForWritingNeverWriteThroughALink) {
+  fs::create_symlink(dir / "outside/keep.txt", dir / "staged");
+  fs::create_symlink(dir / "outside/keep.txt", dir / "log");
+  {
+    platform::FileHandle f = platform::OpenFile("staged", "wb");
+    ASSERT_TRUE(f);
+    std::fputs("new", f.get());
+  }
+  EXPECT_FALSE(fs::is_symlink(dir / "staged"));
+  EXPECT_EQ(ReadFile(dir / "staged"), "new");
+  EXPECT_FALSE(platform::OpenFile("log", "a"));
+  EXPECT_EQ(platform::LastError(), ELOOP);
+  ExpectOutsideUntouched();
+  // Reading follows links as before.
+  EXPECT_TRUE(platform::OpenFile("log", "rb"));
 }
 
 TEST_F(SymlinkTest, ListDirTellsLinksApart) {

@@ -2,7 +2,6 @@
 // names, installed through the HTTP server and compared with the folder byte for byte (and the
 // program's execute permission, where the archiver keeps Unix modes).
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>

@@ -4,7 +4,6 @@
 // before and after), the run ends with its documented result, and the next ordinary run leaves the
 // client exact.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -30,10 +29,8 @@ std::string Bytes(size_t size, unsigned seed) {
 }
 
 const std::map<std::string, std::string> kRelease10 = {
-    {"client/Gearhollow.exe", Bytes(200000, 1)},
-    {"client/data/a.pak", Bytes(300000, 2)},
-    {"client/data/b.pak", Bytes(100000, 3)},
-    {"client/数据/铁原.txt", "版本 1.0"},
+    {"client/Gearhollow.exe", Bytes(200000, 1)}, {"client/data/a.pak", Bytes(300000, 2)},
+    {"client/data/b.pak", Bytes(100000, 3)},     {"client/数据/铁原.txt", "版本 1.0"},
     {"client/big/level.dat", Bytes(50000, 4)},
 };
 const std::map<std::string, std::string> kRelease11 = {
@@ -209,8 +206,9 @@ TEST_F(HostileServer, RepairRefusesAListThatIsNotAFileList) {
       {"no [Version]", "[FileList]\r\nFileCount=1\r\nFile0=client\\x.txt,00,00,1,0\r\n"},
       {"no [FileList]", "[Version]\r\nVersion=1.0\r\n"},
       {"no file while the installed list has some", "[Version]\r\nVersion=1.0\r\n[FileList]\r\nFileCount=0\r\n"},
-      {"cut off", "[Version]\r\nVersion=1.0\r\n[FileList]\r\nFileCount=5\r\n"
-                  "File0=client\\Gearhollow.exe,D41D8CD98F00B204E9800998ECF8427E,00000000,0,0\r\n"},
+      {"cut off",
+       "[Version]\r\nVersion=1.0\r\n[FileList]\r\nFileCount=5\r\n"
+       "File0=client\\Gearhollow.exe,D41D8CD98F00B204E9800998ECF8427E,00000000,0,0\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -262,8 +260,10 @@ TEST_F(HostileServer, PatchNumIsBoundedByTheSectionsTheHistoryHolds) {
 // Flips the CRC-32 an entry's headers give (central directory and local header).
 void BreakEntryCrc(const std::string& zipPath, const std::string& entryName) {
   std::string zip = ReadFile(zipPath);
-  auto u16 = [&](size_t at) { return static_cast<uint32_t>(static_cast<unsigned char>(zip[at])) |
-                                     static_cast<uint32_t>(static_cast<unsigned char>(zip[at + 1])) << 8; };
+  auto u16 = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(zip[at])) |
+           static_cast<uint32_t>(static_cast<unsigned char>(zip[at + 1])) << 8;
+  };
   auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
   const size_t end = zip.rfind(std::string("PK\x05\x06", 4));
   ASSERT_NE(end, std::string::npos);
