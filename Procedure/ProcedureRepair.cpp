@@ -126,6 +126,8 @@ int32_t ProcedureRepair::RepairEntry(const RepairFileInfo& entry, int index) {
 
   MakeDirsForPath(localPath, true);
   Notify(NM_REPAIR_FILE_STEP, 3, index);
+  // A replaced file keeps its mode (a program stays executable); a download carries none.
+  platform::CopyPermissions(localPath, downloadPath);
   if (!CopyFileOver(downloadPath, localPath)) {
     WriteLaunchLog("FILE=%s,LINE=%d ,CopyFile Error szTempLauncherFile =%s , localFile", kSource, 201,
                    downloadPath.c_str());

@@ -309,6 +309,8 @@ bool RvPatchUser::PrepareChangedFile(const PatchFileInfo& file, const FilePlaces
       if (RvPatcher_xdelta::FindTool().empty()) ShowMessageBox(kDeltaToolMissingMessage, kPromptCaption, m_hWnd);
       return false;
     }
+    // The new version keeps the installed file's mode: a delta carries none of its own.
+    platform::CopyPermissions(at.installed, at.unpacked);
   } else {
     if (!platform::DeleteFile(at.unpacked)) {
       WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, DeleteFile error  Path =%s", kSource, __LINE__,

@@ -154,6 +154,14 @@ bool SetReadOnly(const std::string& path, bool readOnly) {
   return fd ? ::fchmod(fd.get(), mode) == 0 : ::chmod(native.c_str(), mode) == 0;
 }
 
+bool CopyPermissions(const std::string& from, const std::string& to) {
+  struct stat st;
+  std::string native;
+  if (!StatPath(from, &st) || !NoFollowPath(to, &native)) return false;
+  FileDescriptor fd(::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  return fd && ::fchmod(fd.get(), st.st_mode & 0777) == 0;
+}
+
 bool CreateDir(const std::string& path) {
   std::string native;
   if (!ToNativePath(path, &native)) return false;

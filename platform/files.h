@@ -22,6 +22,10 @@ int64_t FileSize(const std::string& path);
 // that is a symbolic link fails (ELOOP).
 bool SetReadOnly(const std::string& path, bool readOnly);
 
+// Gives the file `to` the permission bits of `from` (set-user-id and the like left out). Never
+// through a link: `to` being one fails (ELOOP).
+bool CopyPermissions(const std::string& from, const std::string& to);
+
 // Creates one folder; false when it exists already or its parent is missing.
 bool CreateDir(const std::string& path);
 // Removes an empty folder.

@@ -153,3 +153,47 @@ INSTANTIATE_TEST_SUITE_P(Archivers, ForeignPackages, ::testing::ValuesIn(Archive
 
 }  // namespace
 }  // namespace qmtest
+
+namespace qmtest {
+namespace {
+
+class FileModes : public ProcedureFixture {
+ protected:
+  // Publishes a release whose program is executable in the publisher's folder.
+  void PublishWithExecutableProgram(const std::string& version, const std::map<std::string, std::string>& files) {
+    const std::string program = m_scratch / ("releases/" + version + "/client/Gearhollow.exe");
+    WriteFile(program, "");
+    fs::permissions(program, fs::perms::owner_exec | fs::perms::group_exec, fs::perm_options::add);
+    PublishRelease(version, files, "--package-size 1");
+  }
+  bool Executable(const std::string& path) const {
+    return (fs::status(Game(path)).permissions() & fs::perms::owner_exec) != fs::perms::none;
+  }
+};
+
+// The program stays executable through the install, a patch step that changes it by a delta, and
+// a repair that replaces it.
+TEST_F(FileModes, TheProgramStaysExecutableThroughInstallPatchAndRepair) {
+  const std::string program = "MZ" + Bytes(200000, 7);
+  PublishWithExecutableProgram("1.0", {{"client/Gearhollow.exe", program}, {"client/data.txt", "data 1.0"}});
+  ASSERT_TRUE(m_manager->StartGameInstall(Base()));
+  ASSERT_TRUE(RunUntil(NM_GAME_INSTALL_DONE, 60000));
+  EXPECT_TRUE(Executable("client/Gearhollow.exe"));
+  EXPECT_FALSE(Executable("client/data.txt"));
+
+  PublishWithExecutableProgram("1.1", {{"client/Gearhollow.exe", std::string(program).replace(900, 4, "v1.1")},
+                                       {"client/data.txt", "data 1.1"}});
+  ASSERT_TRUE(m_manager->StartGamePatch(Base()));
+  ASSERT_TRUE(RunUntil(NM_GAME_PATCH_DONE, 60000));
+  EXPECT_EQ(DiffAgainstRelease("1.1"), "");
+  EXPECT_TRUE(Executable("client/Gearhollow.exe"));
+
+  WriteFile(Game("client/Gearhollow.exe"), "damaged");
+  ASSERT_TRUE(m_manager->StartGameRepair(Base()));
+  ASSERT_TRUE(RunUntil(NM_GAME_REPAIR_DONE, 60000));
+  EXPECT_EQ(DiffAgainstRelease("1.1"), "");
+  EXPECT_TRUE(Executable("client/Gearhollow.exe"));
+}
+
+}  // namespace
+}  // namespace qmtest
