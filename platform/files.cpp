@@ -159,7 +159,7 @@ bool CopyPermissions(const std::string& from, const std::string& to) {
   std::string native;
   if (!StatPath(from, &st) || !NoFollowPath(to, &native)) return false;
   FileDescriptor fd(::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  return fd && ::fchmod(fd.get(), st.st_mode & 0777) == 0;
+  return fd && ::fchmod(fd.get(), (st.st_mode & 0777) | S_IRUSR | S_IWUSR) == 0;
 }
 
 bool CreateDir(const std::string& path) {

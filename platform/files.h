@@ -22,8 +22,9 @@ int64_t FileSize(const std::string& path);
 // that is a symbolic link fails (ELOOP).
 bool SetReadOnly(const std::string& path, bool readOnly);
 
-// Gives the file `to` the permission bits of `from` (set-user-id and the like left out). Never
-// through a link: `to` being one fails (ELOOP).
+// Gives the file `to` the permission bits of `from` (set-user-id and the like left out); its owner
+// may always read and write it, so that a later update or clean-up can replace or delete it.
+// Never through a link: `to` being one fails (ELOOP).
 bool CopyPermissions(const std::string& from, const std::string& to);
 
 // Creates one folder; false when it exists already or its parent is missing.

@@ -60,7 +60,13 @@ TEST_F(SymlinkTest, AttributesAreNeverChangedThroughALink) {
   fs::create_symlink(dir / "outside/keep.txt", dir / "link");
   EXPECT_FALSE(platform::SetReadOnly("link", false));
   EXPECT_EQ(platform::LastError(), ELOOP);
+  WriteFile(dir / "plain", "p");
+  fs::permissions(dir / "plain", fs::perms::owner_all | fs::perms::group_all);
+  EXPECT_FALSE(platform::CopyPermissions("plain", "link"));
   ExpectOutsideUntouched();
+  // Copied permissions always leave the owner able to replace the file.
+  EXPECT_TRUE(platform::CopyPermissions("outside/keep.txt", "plain"));
+  EXPECT_EQ(ModeOf(dir / "plain"), 0640u);
   EXPECT_TRUE(platform::IsSymlink("link"));
   EXPECT_FALSE(platform::IsSymlink("outside/keep.txt"));
   // A plain file, even one its owner may not read, still changes.
