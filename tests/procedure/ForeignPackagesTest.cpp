@@ -197,3 +197,52 @@ TEST_F(FileModes, TheProgramStaysExecutableThroughInstallPatchAndRepair) {
 
 }  // namespace
 }  // namespace qmtest
+
+namespace qmtest {
+namespace {
+
+class ListCheck : public ProcedureFixture {
+ protected:
+  // Publishes an install page of one package zipped from `files` plus a list of `listed`.
+  void PublishPage(const std::map<std::string, std::string>& files, const std::map<std::string, std::string>& listed) {
+    const std::string source = m_scratch / "page-source";
+    fs::remove_all(source);
+    for (const auto& [path, content] : files) WriteFile(source + "/" + path, content);
+    WriteGameInfo(source + "/GameInfo.ini", "1.0", listed);
+    const std::string page = ServerRoot() + "/GH/PCOB/InstallVersion/InstallPage_1.0/";
+    fs::create_directories(page);
+    fs::remove(page + "pkg.zip");
+    const std::string command = "cd '" + source + "' && zip -q -r '" + page + "pkg.zip' .";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string md5;
+    ASSERT_TRUE(RvChecksum_MD5::Instance()->MakeFileHex(page + "pkg.zip", md5));
+    WriteFile(ServerRoot() + "/GH/PCOB/InstallVersion/version", "1.0\r\n");
+    WriteFile(page + "intallinfo_1.0.ini", "[Packages]\r\nPackageNum=1\r\nPackage0=pkg.zip,3," +
+                                               std::to_string(fs::file_size(page + "pkg.zip")) + "," + md5 + "\r\n");
+  }
+};
+
+// A package whose files are not the ones its release lists (same size, other bytes; a file
+// missing) never reads as installed: the install fails before the game root is touched.
+TEST_F(ListCheck, APackageThatDiffersFromItsFileListIsNotInstalled) {
+  if (!OnPath("zip")) GTEST_SKIP() << "zip is missing (scripts/setup.sh installs it)";
+  const std::map<std::string, std::string> release = {{"client/a.txt", "right"}, {"client/b.txt", "bee"}};
+  for (const auto& files : {std::map<std::string, std::string>{{"client/a.txt", "wrong"}, {"client/b.txt", "bee"}},
+                            std::map<std::string, std::string>{{"client/a.txt", "right"}}}) {
+    PublishPage(files, release);
+    ASSERT_TRUE(m_manager->StartGameInstall(Base()));
+    ASSERT_TRUE(RunUntil(0, 60000));
+    EXPECT_EQ(m_manager->LastResult(), 9);
+    EXPECT_TRUE(m_window->Saw(NM_INSTALL_PAGE_UNZIP_FAIL));
+    EXPECT_FALSE(fs::exists(Game("GameInfo.ini")));
+    EXPECT_FALSE(fs::exists(Game("client")));
+  }
+  PublishPage(release, release);
+  ASSERT_TRUE(m_manager->StartGameInstall(Base()));
+  ASSERT_TRUE(RunUntil(NM_GAME_INSTALL_DONE, 60000));
+  EXPECT_EQ(ReadFile(Game("client/a.txt")), "right");
+  EXPECT_EQ(ReadFile(Game("client/b.txt")), "bee");
+}
+
+}  // namespace
+}  // namespace qmtest
