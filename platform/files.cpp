@@ -278,7 +278,9 @@ FileHandle OpenFile(const std::string& path, const char* mode) {
   switch (mode[0]) {
     case 'r':
       // Reading may follow a link; only writes never do.
-      return FileHandle(std::fopen(native.c_str(), mode));
+      if (!plus) return FileHandle(std::fopen(native.c_str(), mode));
+      flags |= O_RDWR;
+      break;
     case 'w':
       flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
       break;
@@ -290,7 +292,7 @@ FileHandle OpenFile(const std::string& path, const char* mode) {
       return FileHandle();
   }
   // Nothing is written through a link at the file's place: a new file ("w") replaces the link,
-  // an append to one fails (ELOOP).
+  // an append or an update through one fails (ELOOP).
   int fd = ::open(native.c_str(), flags | O_NOFOLLOW, 0666);
   if (fd < 0 && errno == ELOOP && mode[0] == 'w' && ::unlink(native.c_str()) == 0) {
     fd = ::open(native.c_str(), flags | O_NOFOLLOW | O_EXCL, 0666);

@@ -54,7 +54,7 @@ bool ListDir(const std::string& path, std::vector<DirEntry>* entries);
 
 // fopen with a system path; the handle owns the stream (empty when the open failed). Writing
 // never goes through a symbolic link at the file's place: "w" modes replace the link with a new
-// file, "a" modes fail (ELOOP).
+// file, "a" and "r+" modes fail (ELOOP).
 FileHandle OpenFile(const std::string& path, const char* mode);
 
 // The error number of the last failed call on this thread.

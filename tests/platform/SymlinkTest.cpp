@@ -107,8 +107,10 @@ TEST_F(SymlinkTest, FilesOpenedForWritingNeverWriteThroughALink) {
   }
   EXPECT_FALSE(fs::is_symlink(dir / "staged"));
   EXPECT_EQ(ReadFile(dir / "staged"), "new");
-  EXPECT_FALSE(platform::OpenFile("log", "a"));
-  EXPECT_EQ(platform::LastError(), ELOOP);
+  for (const char* mode : {"a", "ab+", "r+b"}) {
+    EXPECT_FALSE(platform::OpenFile("log", mode)) << mode;
+    EXPECT_EQ(platform::LastError(), ELOOP) << mode;
+  }
   ExpectOutsideUntouched();
   // Reading follows links as before.
   EXPECT_TRUE(platform::OpenFile("log", "rb"));
