@@ -61,8 +61,19 @@ bool FilePlacement::BeginNative(const std::string& nativeTarget) {
   Abandon();
   if (!TargetAcceptsPlacement(nativeTarget)) return false;
   const std::string temp = nativeTarget + kTemporarySuffix;
-  m_file = FileHandle(std::fopen(temp.c_str(), "wbe"));
-  if (!m_file) return false;
+  // The temporary name is the system's own: whatever is found there (a leftover, or a link that
+  // would take the bytes elsewhere) goes, and the file is made new.
+  ::unlink(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  m_file = FileHandle(::fdopen(fd, "wb"));
+  if (!m_file) {
+    const int saved = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    errno = saved;
+    return false;
+  }
   m_temp = temp;
   m_target = nativeTarget;
   return true;

@@ -83,6 +83,11 @@ TEST_F(SymlinkTest, APlacedFileReplacesALinkInsteadOfWritingThroughIt) {
   ASSERT_TRUE(platform::PlaceFile("target.txt", content.data(), content.size()));
   EXPECT_FALSE(fs::is_symlink(dir / "target.txt"));
   EXPECT_EQ(ReadFile(dir / "target.txt"), "placed");
+  // A link where the temporary file goes takes nothing either.
+  fs::create_symlink(dir / "outside/keep.txt", dir / "other.txt.qmplace~");
+  ASSERT_TRUE(platform::PlaceFile("other.txt", content.data(), content.size()));
+  EXPECT_EQ(ReadFile(dir / "other.txt"), "placed");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "other.txt.qmplace~")));
   // A link to a folder at the target is replaced as well.
   ASSERT_TRUE(platform::PlaceFile("folder-target", content.data(), content.size()));
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "folder-target")));
