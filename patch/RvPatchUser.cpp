@@ -8,6 +8,7 @@
 #include "common/notifications/Notifications.h"
 #include "patch/CommitJournal.h"
 #include "patch/InfoCrypt.h"
+#include "patch/InstalledClientCheck.h"
 #include "patch/LzmaContainer.h"
 #include "patch/MarkerContainer.h"
 #include "patch/PackagePath.h"
@@ -324,6 +325,8 @@ bool RvPatchUser::PrepareChangedFile(const PatchFileInfo& file, const FilePlaces
       if (RvPatcher_xdelta::FindTool().empty()) ShowMessageBox(kDeltaToolMissingMessage, kPromptCaption, m_hWnd);
       return false;
     }
+    // The new version keeps the installed file's mode: a delta carries none of its own.
+    platform::CopyPermissions(at.installed, at.unpacked);
   } else {
     if (!platform::DeleteFile(at.unpacked)) {
       WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, DeleteFile error  Path =%s", kSource, __LINE__,
@@ -364,6 +367,13 @@ int RvPatchUser::InstallGamePage() {
   RvPatchInfo info;
   info.InputPackageInfoFile(m_strPackageInfoPath);
   m_packages = info.GetPackages();
+  // A description naming no package (an unreadable or empty body among them) installs nothing:
+  // it must not end as a finished install.
+  if (m_packages.empty()) {
+    Notify(NM_INSTALL_PAGE_MISSING, 0, CP_USER_MISSING);
+    WriteLaunchLog("FILE=%s,LINE=%d ,Unzip Error, no package in %s", kSource, __LINE__, m_strPackageInfoPath.c_str());
+    return CP_USER_MISSING;
+  }
 
   WriteLaunchLog("Start Unzip");
   int32_t count = static_cast<int32_t>(m_packages.size());
@@ -394,6 +404,16 @@ int RvPatchUser::InstallGamePage() {
       return CP_USER_UNZIP_FAILED;
     }
     platform::KillPoint("install.unpacked");
+  }
+  // The install counts as done only when the client is the release its file list describes: the
+  // staged client is checked against the staged list before anything reaches the game root, so a
+  // wrong package never reads as installed.
+  const std::string stagedList = std::string(kInstallStageDir) + "GameInfo.ini";
+  if (FileExists(stagedList) && !InstalledClientMatchesList(kInstallStageDir, stagedList)) {
+    Notify(NM_INSTALL_PAGE_UNZIP_FAIL, 0, CP_USER_UNZIP_FAILED);
+    WriteLaunchLog("FILE=%s,LINE=%d ,Unzip Error, the client differs from its file list", kSource, __LINE__);
+    CleanWorkingFolder();
+    return CP_USER_UNZIP_FAILED;
   }
   if (!MoveStagedInstall()) {
     Notify(NM_INSTALL_PAGE_UNZIP_FAIL, 0, CP_USER_COPY_FAILED);

@@ -15,6 +15,7 @@ packages=(
   tmux
   postgresql libpq-dev chromium
   libsodium-dev minisign
+  zip 7zip locales
 )
 
 missing=()
