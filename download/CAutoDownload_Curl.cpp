@@ -13,6 +13,13 @@
 namespace {
 constexpr const char* kSourceName = "AutoDownload_Curl";
 constexpr uint32_t kSampleIntervalMs = 1000;
+// libcurl's default receive buffer (16 KiB) costs a recv, a poll and a progress call for every
+// 16 KiB; a larger one lets the socket hand over what it holds in one call (curl's own tool
+// uses 100 KiB).
+constexpr long kReceiveBufferBytes = 512 * 1024;
+// The window reads the same sample until the next one is taken (once a second), so telling it
+// more often than this only costs a round trip to its thread for every block received.
+constexpr uint32_t kNotifyIntervalMs = 100;
 
 CURL* Handle(void* h) {
   return static_cast<CURL*>(h);
@@ -79,6 +86,7 @@ bool CAutoDownload_Curl::Start(const char* url, const char* localPath, platform:
   ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CAutoDownload_Curl::ProgressFunction) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this) == CURLE_OK;
+  ok = ok && curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedTime) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedLimit) == CURLE_OK;
   if (m_limits.connectTimeout > 0) {
@@ -97,6 +105,7 @@ bool CAutoDownload_Curl::Start(const char* url, const char* localPath, platform:
 void CAutoDownload_Curl::Run() {
   if (GetState() != DOWNLOAD_STATE_PREPARED || m_hCurl == nullptr) return;
   m_bInRun = true;
+  m_bNotified = false;
   ChangeState(DOWNLOAD_STATE_RUNNING);
   CURL* curl = Handle(m_hCurl);
   CURLcode result = curl_easy_perform(curl);
@@ -175,7 +184,12 @@ int CAutoDownload_Curl::OnProgress(int64_t total, int64_t received) {
   if (GetState() < DOWNLOAD_STATE_RUNNING) return 1;  // stopped: libcurl aborts the transfer
   if (total != 0 && received != 0) {
     TakeSample(total, received);
-    NotifyProgress();
+    uint32_t now = platform::TickCount();
+    if (!m_bNotified || now - m_dwNotifyTime >= kNotifyIntervalMs || received == total) {
+      m_bNotified = true;
+      m_dwNotifyTime = now;
+      NotifyProgress();
+    }
   }
   return 0;
 }

@@ -68,4 +68,7 @@ class CAutoDownload_Curl : public CAutoDownload {
   std::atomic<int64_t> m_nReceived{0};
   std::atomic<uint32_t> m_dwSampleTime{0};  // tick count; 0 = no sample yet
   std::atomic<int32_t> m_nSpeed{0};
+  // When the window was last told about progress (transfer thread only).
+  bool m_bNotified = false;
+  uint32_t m_dwNotifyTime = 0;
 };
