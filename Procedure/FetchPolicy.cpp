@@ -7,11 +7,16 @@
 
 namespace {
 
-// One round: the bases in order until one delivers.
-bool FetchRound(ProcedureHost& host, int32_t id, const FetchRequest& request) {
+// One round: the bases in order until one delivers. With shareBases a big file's transfer may
+// also take ranges from the bases after the one asked.
+bool FetchRound(ProcedureHost& host, int32_t id, const FetchRequest& request, bool shareBases) {
   const FetchLabels& labels = request.labels;
   for (size_t base = 0; base < request.urls.size(); ++base) {
-    if (host.DownloadFile(request.urls[base], request.localPath, id)) return true;
+    std::vector<std::string> others;
+    for (size_t other = 0; shareBases && other < request.urls.size(); ++other) {
+      if (other != base) others.push_back(request.urls[other]);
+    }
+    if (host.DownloadFileFrom(request.urls[base], others, request.localPath, id)) return true;
     if (base == 0 && labels.firstBaseFailed) {
       WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, DownloadFile error  ", labels.source, labels.firstBaseFailed);
     }
@@ -30,9 +35,13 @@ bool FileHasMd5(const std::string& path, const std::string& md5) {
 bool FetchFile(ProcedureHost& host, int32_t id, const FetchRequest& request) {
   const FetchLabels& labels = request.labels;
   const int rounds = request.md5 ? kVerifiedFetchRounds : 1;
+  // After a download that did not match its MD5, every base delivers the whole file alone, so
+  // that one base serving other bytes cannot spoil the file again.
+  bool shareBases = true;
   for (int round = 0; round < rounds; ++round) {
-    if (!FetchRound(host, id, request)) continue;
+    if (!FetchRound(host, id, request, shareBases)) continue;
     if (!request.md5 || FileHasMd5(request.localPath, *request.md5)) return true;
+    shareBases = false;
     if (labels.md5Mismatch) {
       WriteLaunchLog("FILE =%s, Line =%d,DownFile Md5 Warning  ", labels.source, labels.md5Mismatch);
     }

@@ -14,6 +14,12 @@
 class ProcedureHost {
  public:
   virtual bool DownloadFile(const std::string& url, const std::string& localPath, int32_t id) = 0;
+  // The same, where otherBases are the URLs of the same file on the other bases, which a big
+  // file's transfer may take ranges from.
+  virtual bool DownloadFileFrom(const std::string& url, const std::vector<std::string>& /*otherBases*/,
+                                const std::string& localPath, int32_t id) {
+    return DownloadFile(url, localPath, id);
+  }
   virtual void WorkerFinishing() = 0;
   virtual ~ProcedureHost() = default;
 };

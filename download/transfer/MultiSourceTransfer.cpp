@@ -19,7 +19,7 @@ constexpr int64_t kResumeMinimumBytes = 1024 * 1024;
 constexpr int64_t kMinimumSplit = 1024 * 1024;
 constexpr int64_t kSplitAlignment = 64 * 1024;
 // How often the resume record follows the progress.
-constexpr uint32_t kRecordIntervalMs = 1000;
+constexpr uint32_t kRecordIntervalMs = 100;
 // A connection of a split file that has received nothing for this long gives its range to
 // another connection.
 constexpr uint32_t kStallMs = 5000;
