@@ -16,7 +16,7 @@ constexpr int64_t kOpenEnd = std::numeric_limits<int64_t>::max();
 // Below this size a kill loses little: no resume record is kept.
 constexpr int64_t kResumeMinimumBytes = 1024 * 1024;
 // A range is split only when both halves get at least this much.
-constexpr int64_t kMinimumSplit = 1024 * 1024;
+constexpr int64_t kMinimumSplit = 256 * 1024;
 constexpr int64_t kSplitAlignment = 64 * 1024;
 // How often the resume record follows the progress.
 constexpr uint32_t kRecordIntervalMs = 100;
