@@ -3,7 +3,10 @@
 // thread, as in the launcher) and with `curl -o`, five alternating runs of each, and prints the
 // best of each: "bench download_1g: ours S s, curl S s, ratio R".
 //
-// Usage: bench_download [size in MiB, default 1024] [--only ours|curl [runs]]
+// Ours runs with the launcher's default [download] settings (8 connections for files of 16 MiB
+// and more), as the launcher fetches a package.
+//
+// Usage: bench_download [size in MiB, default 1024] [--connections N] [--only ours|curl [runs]]
 //   --only runs one side alone (for a profiler: perf record -g bench_download --only ours).
 // The files live in /dev/shm (or $QM_BENCH_DIR).
 #include <unistd.h>
@@ -17,17 +20,22 @@
 #include "BenchSupport.h"
 #include "download/CAutoDownload_Curl.h"
 #include "download/curl_global/CurlGlobal.h"
+#include "download/transfer/SegmentOptions.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // One download through the launcher's downloader into "ours.bin"; -1 on failure.
+SegmentOptions g_segments = SegmentOptions::FromSettings(SegmentOptions::kDefaultConnections,
+                                                         SegmentOptions::kDefaultThreshold >> 20);
+
 double RunOurs(const std::string& url, int64_t expected) {
   std::error_code ec;
   fs::remove("ours.bin", ec);
   bench::ProgressWindow window;
   CAutoDownload_Curl downloader;
+  downloader.SetSegmentOptions(g_segments);
   ::sync();  // earlier runs' dirty pages are not charged to this one
   auto begin = std::chrono::steady_clock::now();
   if (!downloader.Start(url.c_str(), "ours.bin", window.window(), 1)) return -1;
@@ -64,7 +72,9 @@ int main(int argc, char** argv) {
   std::string only;
   int onlyRuns = 5;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+    if (std::strcmp(argv[i], "--connections") == 0 && i + 1 < argc) {
+      g_segments.connections = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
       only = argv[++i];
       if (i + 1 < argc && std::atoi(argv[i + 1]) > 0) onlyRuns = std::atoi(argv[++i]);
     } else {

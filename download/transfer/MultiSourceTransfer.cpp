@@ -24,6 +24,14 @@ constexpr uint32_t kRecordIntervalMs = 100;
 // another connection.
 constexpr uint32_t kStallMs = 5000;
 constexpr int kPollMs = 100;
+// libcurl hands the body over in pieces of at most 16 KiB; they are gathered per connection
+// and written in one call per this many bytes.
+constexpr size_t kWriteChunk = 512 * 1024;
+// A range whose connection will finish it sooner than this is not split: a new connection would
+// mostly fetch bytes that connection has already received by then.
+constexpr int64_t kSplitWorthMs = 500;
+// A connection's speed is known after this long.
+constexpr uint32_t kSpeedKnownMs = 200;
 // A base whose connections failed this often serves no more ranges of the transfer.
 constexpr int kSourceFailures = 2;
 
@@ -69,11 +77,16 @@ struct MultiSourceTransfer::Connection {
   bool accepted = false;
   bool cut = false;  // ended on purpose: its piece is complete or taken over
   uint32_t lastDataTick = 0;
+  uint32_t acceptedTick = 0;
+  int64_t bytesWritten = 0;  // body bytes taken for its piece
   // The answer's headers (of the last answer, after redirections).
   long status = 0;
   int64_t contentLength = -1;
   int64_t rangeStart = -1, rangeEnd = -1, rangeTotal = -1;
   std::string etag, lastModified;
+  // Body bytes received but not yet written: they belong at bufferOffset.
+  std::vector<char> buffer;
+  int64_t bufferOffset = 0;
 
   ~Connection() {
     if (easy) curl_easy_cleanup(easy);
@@ -149,6 +162,7 @@ size_t MultiSourceTransfer::Receive(Connection& connection, const char* data, si
     connection.checked = true;
     connection.accepted = Accept(connection);
     if (!connection.accepted) return 0;
+    connection.acceptedTick = platform::TickCount();
   }
   if (connection.piece < 0 || connection.cut) {
     connection.cut = true;
@@ -165,11 +179,19 @@ size_t MultiSourceTransfer::Receive(Connection& connection, const char* data, si
   const int64_t to = std::min(chunkEnd, piece.end);
   if (from > piece.next) return 0;  // a gap: cannot happen with answers that passed Accept
   if (to > from) {
-    if (!m_file->WriteAt(data + (from - chunkBegin), static_cast<size_t>(to - from), from)) {
-      m_writeFailed = true;
+    if (!connection.buffer.empty() &&
+        connection.bufferOffset + static_cast<int64_t>(connection.buffer.size()) != from && !Flush(connection)) {
       return 0;
     }
+    if (connection.buffer.empty()) {
+      connection.buffer.reserve(kWriteChunk);
+      connection.bufferOffset = from;
+    }
+    const char* bytes = data + (from - chunkBegin);
+    connection.buffer.insert(connection.buffer.end(), bytes, bytes + (to - from));
+    if (connection.buffer.size() >= kWriteChunk && !Flush(connection)) return 0;
     piece.next = to;
+    connection.bytesWritten += to - from;
     m_recordDirty = true;
   }
   if (piece.next >= piece.end) {
@@ -183,6 +205,17 @@ size_t MultiSourceTransfer::Receive(Connection& connection, const char* data, si
     }
   }
   return size;
+}
+
+bool MultiSourceTransfer::Flush(Connection& connection) {
+  if (connection.buffer.empty()) return true;
+  if (!m_file->WriteAt(connection.buffer.data(), connection.buffer.size(), connection.bufferOffset)) {
+    m_writeFailed = true;
+    return false;
+  }
+  connection.bufferOffset += static_cast<int64_t>(connection.buffer.size());
+  connection.buffer.clear();
+  return true;
 }
 
 bool MultiSourceTransfer::SameFile(const Connection& connection) const {
@@ -389,7 +422,7 @@ void MultiSourceTransfer::AddConnections() {
     for (size_t i = 0; i < m_pieces.size(); ++i) {
       const Piece& piece = m_pieces[i];
       if (piece.removed || piece.tentative || piece.connection < 0 || piece.pendingSplit >= 0 ||
-          piece.end == kOpenEnd) {
+          piece.end == kOpenEnd || !WorthSplitting(piece)) {
         continue;
       }
       if (largest < 0 || piece.Missing() > m_pieces[largest].Missing()) largest = static_cast<int>(i);
@@ -417,12 +450,23 @@ void MultiSourceTransfer::AddConnections() {
   }
 }
 
+bool MultiSourceTransfer::WorthSplitting(const Piece& piece) const {
+  const Connection* owner = m_connections[piece.connection].get();
+  if (!owner || !owner->accepted) return true;
+  const uint32_t elapsed = platform::TickCount() - owner->acceptedTick;
+  if (elapsed < kSpeedKnownMs) return true;  // a new connection: its speed is not known yet
+  // Missing bytes at the owner's speed so far, in milliseconds, against the threshold.
+  return piece.Missing() * elapsed > kSplitWorthMs * std::max<int64_t>(owner->bytesWritten, 1);
+}
+
 void MultiSourceTransfer::DropConnection(Connection& connection) {
+  Flush(connection);
   curl_multi_remove_handle(static_cast<CURLM*>(m_multi), connection.easy);
   m_connections[connection.id].reset();
 }
 
 void MultiSourceTransfer::Finish(Connection& connection, int curlCode) {
+  Flush(connection);
   Source& source = m_sources[connection.source];
   --source.active;
   if (curlCode == CURLE_OK && !connection.checked) {
@@ -467,6 +511,10 @@ int64_t MultiSourceTransfer::Remaining() const {
 }
 
 void MultiSourceTransfer::SaveRecord() {
+  // The record claims only bytes that are in the file.
+  for (auto& connection : m_connections) {
+    if (connection && !Flush(*connection)) return;
+  }
   ResumeRecord record = m_record;
   record.missing.clear();
   std::vector<Piece> pieces;

@@ -75,6 +75,8 @@ class MultiSourceTransfer {
   static size_t OnHeader(char* data, size_t size, size_t count, void* connection);
   static size_t OnBody(char* data, size_t size, size_t count, void* connection);
   size_t Receive(Connection& connection, const char* data, size_t size);
+  // Writes the connection's gathered bytes; false (and the transfer fails) when they cannot be.
+  bool Flush(Connection& connection);
 
   bool LoadRecord();
   void StartFresh();
@@ -87,6 +89,8 @@ class MultiSourceTransfer {
   void Finish(Connection& connection, int curlCode);
   void DropConnection(Connection& connection);
   void AddConnections();
+  // Whether a new connection for half of the piece would finish sooner than its own one.
+  bool WorthSplitting(const Piece& piece) const;
   int ChooseSource() const;
   bool SameFile(const Connection& connection) const;
   int64_t Remaining() const;

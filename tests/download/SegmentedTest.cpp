@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "DownloadTestFixture.h"
+#include "download/transfer/ResumeRecord.h"
 #include "download/transfer/SegmentOptions.h"
 
 namespace qmtest {
@@ -73,7 +75,9 @@ TEST_F(SegmentedDownload, SmallFileOrServerWithoutRangesTakesOneConnection) {
     SCOPED_TRACE(c.name);
     const std::string body = Body(c.size);
     server.SetFile("/one.zip", body);
-    server.SetBehaviour("/one.zip", c.serving);
+    HttpPathBehaviour serving = c.serving;
+    serving.bytesPerSecond = 16 * kMiB;
+    server.SetBehaviour("/one.zip", serving);
     server.ClearRequests();
     CAutoDownload_Curl downloader;
     downloader.SetSegmentOptions(Options(8));
@@ -154,7 +158,10 @@ TEST_F(SegmentedDownload, KilledTransferContinuesItsRanges) {
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(halfSent);
   ASSERT_TRUE(server.WaitForAnswersInProgress(0, 10000));
-  ASSERT_TRUE(Exists(scratch / "temp_d/~Rv.temp.big.resume"));
+  ResumeRecord record;
+  ASSERT_TRUE(record.Load(scratch / "temp_d/~Rv.temp.big.resume"));
+  EXPECT_GE(record.missing.size(), 2u);
+  EXPECT_LE(record.size - record.BytesPresent(), kSize * 6 / 10);
 
   server.ClearBehaviour("/big.zip");
   server.ClearRequests();
@@ -163,8 +170,14 @@ TEST_F(SegmentedDownload, KilledTransferContinuesItsRanges) {
   downloader.SetSegmentOptions(Options(8));
   ASSERT_EQ(Download(downloader, server.Url("/big.zip"), "big.zip"), DOWNLOAD_STATE_SUCCESS);
   EXPECT_TRUE(ReadFile(scratch / "big.zip") == body) << "the placed file differs";
-  EXPECT_LE(server.BodyBytesSent("/big.zip") - sentBefore, kSize * 6 / 10);
-  EXPECT_GE(RangeRequests(server, "/big.zip"), 2u);
+  // Exactly the missing ranges are asked for; a split of one of them may ask some bytes twice.
+  std::vector<std::string> asked;
+  for (const auto& request : server.RequestsFor("/big.zip")) asked.push_back(request.Header("Range"));
+  for (const ResumeRecord::Range& range : record.missing) {
+    const std::string expected = "bytes=" + std::to_string(range.next) + "-" + std::to_string(range.end - 1);
+    EXPECT_NE(std::find(asked.begin(), asked.end(), expected), asked.end()) << expected;
+  }
+  EXPECT_LE(server.BodyBytesSent("/big.zip") - sentBefore, kSize * 7 / 10);
 }
 
 }  // namespace
