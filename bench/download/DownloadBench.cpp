@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // One download through the launcher's downloader into "ours.bin"; -1 on failure.
-SegmentOptions g_segments = SegmentOptions::FromSettings(SegmentOptions::kDefaultConnections,
-                                                         SegmentOptions::kDefaultThreshold >> 20);
+SegmentOptions g_segments =
+    SegmentOptions::FromSettings(SegmentOptions::kDefaultConnections, SegmentOptions::kDefaultThreshold >> 20);
 
 double RunOurs(const std::string& url, int64_t expected) {
   std::error_code ec;
