@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "DownloadTestFixture.h"
+#include "NotifyWindowThread.h"
 #include "download/transfer/ResumeRecord.h"
 #include "download/transfer/SegmentOptions.h"
 
@@ -38,9 +39,10 @@ class SegmentedDownload : public DownloadTest {
 TEST_F(SegmentedDownload, FileIsAssembledExactlyOverOneTwoEightAndSixteenConnections) {
   const std::string body = Body(static_cast<size_t>(34 * kMiB + 12345));
   server.SetFile("/big.zip", body);
-  server.SetBehaviour("/big.zip", HttpPathBehaviour::Paced(16 * kMiB));
   for (int connections : {1, 2, 8, 16}) {
     SCOPED_TRACE(connections);
+    // Slow enough per connection that every range is worth splitting until all connections run.
+    server.SetBehaviour("/big.zip", HttpPathBehaviour::Paced(connections == 1 ? 16 * kMiB : 4 * kMiB));
     server.ClearRequests();
     CAutoDownload_Curl downloader;
     downloader.SetSegmentOptions(Options(connections));
@@ -135,6 +137,29 @@ TEST_F(SegmentedDownload, BaseThatDiesCrawlsOrDiffersLeavesItsRangesToTheOther) 
     EXPECT_GE(server.BodyBytesSent("/GH/pack.zip"), 12 * kMiB);
     server.ClearRequests();
   }
+}
+
+// The window sees the sum over all ranges: the whole size, bytes that only grow, and a speed
+// above what one connection gets.
+TEST_F(SegmentedDownload, ProgressAndSpeedSumOverAllConnections) {
+  constexpr int64_t kPerConnection = 2 * kMiB;
+  const std::string body = Body(static_cast<size_t>(24 * kMiB));
+  server.SetFile("/big.zip", body);
+  server.SetBehaviour("/big.zip", HttpPathBehaviour::Paced(kPerConnection));
+  NotifyWindowThread window;
+  CAutoDownload_Curl downloader;
+  downloader.SetSegmentOptions(Options(4));
+  ASSERT_EQ(Download(downloader, server.Url("/big.zip"), "big.zip", window.window()), DOWNLOAD_STATE_SUCCESS);
+  int64_t lastReceived = 0;
+  int32_t fastest = 0;
+  for (const auto& n : window.Notifications()) {
+    if (n.message != DOWNLOAD_MSG_PROGRESS || !n.hasProgress) continue;
+    EXPECT_EQ(n.total, static_cast<int64_t>(body.size()));
+    EXPECT_GE(n.received, lastReceived);
+    lastReceived = n.received;
+    fastest = std::max(fastest, n.speed);
+  }
+  EXPECT_GT(fastest, kPerConnection * 3 / 2);
 }
 
 // Killed with half of the file on disk in several ranges: the next transfer asks only for what
