@@ -569,7 +569,8 @@ TransferOutcome MultiSourceTransfer::Run(const ProgressFunction& progress) {
     if (m_splitting && now - lastStallCheck >= 1000) {
       lastStallCheck = now;
       for (auto& connection : m_connections) {
-        if (connection && connection->accepted && now - connection->lastDataTick > kStallMs) {
+        // Silent for too long: after its answer began, or (a range) while its answer is awaited.
+        if (connection && (connection->accepted || !connection->first) && now - connection->lastDataTick > kStallMs) {
           Connection& stalled = *connection;
           Finish(stalled, CURLE_OPERATION_TIMEDOUT);
         }
