@@ -92,6 +92,15 @@ void CAutoDownload_Curl::Run() {
   {
     MultiSourceTransfer transfer(urls, &m_tempFile, ResumeRecord::PathFor(m_strTempFile), m_segments, limits);
     outcome = transfer.Run([this](int64_t total, int64_t received) { return OnProgress(total, received) == 0; });
+    const MultiSourceTransfer::Counters& counters = transfer.counters();
+    if (outcome.resumed) {
+      WriteLaunchLog("download resumed: %s kept %" PRId64 " of %" PRId64 " bytes", m_binding->localPath.c_str(),
+                     outcome.keptBytes, outcome.announced);
+    }
+    if (counters.connectionsStarted > 1) {
+      WriteLaunchLog("download over %d connections (%d failed, %d bases dropped): %s", counters.connectionsStarted,
+                     counters.connectionsFailed, counters.basesDropped, m_binding->localPath.c_str());
+    }
   }
   m_nResponseCode = static_cast<int32_t>(outcome.responseCode);
   const int64_t announced = outcome.announced;

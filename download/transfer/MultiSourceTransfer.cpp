@@ -261,6 +261,7 @@ bool MultiSourceTransfer::AcceptFirst(Connection& connection) {
   }
   if (connection.status == 206 && connection.rangeStart == connection.requestFrom &&
       connection.rangeTotal == m_record.size && SameFile(connection)) {
+    m_keptBytes = m_record.size - Remaining();
     m_splitting = m_segments.connections > 1 && m_record.size >= m_segments.threshold;
     return true;
   }
@@ -542,7 +543,6 @@ TransferOutcome MultiSourceTransfer::Run(const ProgressFunction& progress) {
   if (LoadRecord()) {
     m_resuming = true;
     m_resumable = true;
-    outcome.resumed = true;
     const Piece& piece = m_pieces.front();
     if (!StartConnection(0, 0, true, piece.next, piece.end - 1)) return outcome;
   } else {
@@ -594,6 +594,8 @@ TransferOutcome MultiSourceTransfer::Run(const ProgressFunction& progress) {
     if (connection) DropConnection(*connection);
   }
   outcome.responseCode = m_firstCode;
+  outcome.resumed = m_keptBytes > 0;
+  outcome.keptBytes = m_keptBytes;
   outcome.announced = m_errorBody ? -1 : m_record.size;
   const bool complete = !m_writeFailed && !m_firstFailed && !stopped && (m_errorBody || Remaining() == 0);
   if (complete && !m_errorBody) ResumeRecord::Remove(m_recordPath);

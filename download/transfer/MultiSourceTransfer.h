@@ -43,6 +43,7 @@ struct TransferOutcome {
   long responseCode = 0;   // of the first base's answer to the first request; 0 without one
   int64_t announced = -1;  // the whole file's length as the server gave it; -1 unknown
   bool resumed = false;    // bytes of an earlier transfer were kept
+  int64_t keptBytes = 0;   // how many
 };
 
 class MultiSourceTransfer {
@@ -115,6 +116,7 @@ class MultiSourceTransfer {
   bool m_writeFailed = false;
   bool m_firstFailed = false;
   long m_firstCode = 0;
+  int64_t m_keptBytes = 0;  // present when a resumed answer was accepted
   uint32_t m_lastRecordTick = 0;
   bool m_recordDirty = false;
   Counters m_counters;

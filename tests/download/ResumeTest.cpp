@@ -77,6 +77,7 @@ TEST_F(DownloadTest, InterruptedDownloadContinuesOnlyFromTheSameFile) {
     if (c.continues) {
       EXPECT_EQ(ranges[1], "bytes=" + std::to_string(kCut) + "-" + std::to_string(kSize - 1));
       EXPECT_EQ(sentAgain, kSize - kCut);
+      EXPECT_NE(LogText().find("download resumed: pack.zip kept 2097152 of 4194304 bytes"), std::string::npos);
     } else {
       EXPECT_EQ(sentAgain, kSize);
     }
