@@ -9,6 +9,7 @@
 #include "Procedure/CrcPrefetcher.h"
 #include "Procedure/ProcedureBase.h"
 #include "Procedure/ServerLayout.h"
+#include "patch/CommitJournal.h"
 #include "patch/PatchRecords.h"
 
 class ProcedureRepair : public ProcedureBase {
@@ -47,6 +48,8 @@ class ProcedureRepair : public ProcedureBase {
  private:
   bool LoadLists();
   int32_t RepairEntry(const RepairFileInfo& entry, int index);
+  // Applies the run's changes to the target folder as one step, the new list last.
+  int32_t CommitRepair();
 
   const char* m_versionSuffix;
   const char* m_prefixSuffix;
@@ -64,4 +67,7 @@ class ProcedureRepair : public ProcedureBase {
   // computed before its file was replaced is not used).
   std::unique_ptr<CrcPrefetcher> m_prefetcher;
   std::set<std::string> m_replacedPaths;
+  // During a run: the installed files the new list no longer names, and the changes to commit.
+  std::vector<std::string> m_obsoletePaths;
+  CommitJournal m_journal;
 };

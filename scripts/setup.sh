@@ -12,6 +12,7 @@ packages=(
   libcpp-httplib-dev libsqlite3-dev sqlite3
   nginx-light xvfb xdotool x11-apps imagemagick
   clang libclang-rt-14-dev
+  tmux
   linux-perf aria2
 )
 

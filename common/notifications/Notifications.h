@@ -92,3 +92,7 @@ constexpr uint32_t NM_INSTALL_PAGE_INDEX = 17685;       // lParam 1-based packag
 constexpr uint32_t NM_INSTALL_PAGE_MISSING = 17686;     // lParam 2
 constexpr uint32_t NM_INSTALL_PAGE_UNZIP_FAIL = 17687;  // lParam 8
 constexpr uint32_t NM_INSTALL_PAGE_DONE = 17688;
+
+// Any procedure: another run (a second launcher, qmupdate) holds the launcher folder or the game
+// root, so this one did nothing. It is the run's final notification.
+constexpr uint32_t NM_UPDATE_FOLDER_BUSY = 18790;

@@ -20,7 +20,7 @@ publish_sample() {
     "$bin/qmsample" "$folder" --release "$release" --version "$version" --stub "$bin/Gearhollow.exe" \
       "${sample_size[@]}" || fail "qmsample $version"
     say "sample client $version: $(find "$folder" -type f | wc -l) files, $(du -sh "$folder" | cut -f1); publishing"
-    "$bin/qmpublish" release "$folder" --version "$version" --root "$server_root" --package-size "$package_mib" \
+    "$bin/qmpublish" release "$folder" --init --version "$version" --root "$server_root" --package-size "$package_mib" \
       >>"$scratch/logs/qmpublish.log" 2>&1 || fail "qmpublish release $version (see logs/qmpublish.log)"
     release=$((release + 1))
   done
@@ -40,7 +40,7 @@ publish_sample() {
   cp "$bin/vcredist.exe" "$folder/vcredist.exe"
   printf 'QMLauncher.exe -repaire' >"$folder/repair.bat"
   printf 'Launcher %s: published by the run command.\r\n' "$published_launcher_version" >"$folder/更新说明.txt"
-  "$bin/qmpublish" launcher "$folder" --version "$published_launcher_version" --root "$server_root" \
+  "$bin/qmpublish" launcher "$folder" --init --version "$published_launcher_version" --root "$server_root" \
     >>"$scratch/logs/qmpublish.log" 2>&1 || fail "qmpublish launcher (see logs/qmpublish.log)"
   say "launcher release $published_launcher_version (installed list names $installed_launcher_version)"
 

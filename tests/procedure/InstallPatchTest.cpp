@@ -181,16 +181,16 @@ TEST_F(InstallPatch, ConsoleUpdaterInstallsAndPatchesFromAShell) {
   std::string qmupdate = "\"" + BinDir() + "/qmupdate\" ";
   std::string output;
   int code = -1;
-  ASSERT_TRUE(platform::RunHidden(qmupdate + "install --base " + Base(), Launcher(), &output, &code));
+  ASSERT_TRUE(platform::RunHidden(qmupdate + "install --result-code --base " + Base(), Launcher(), &output, &code));
   EXPECT_EQ(code, 1) << output;  // the install's success code
-  EXPECT_NE(output.find("install completed"), std::string::npos) << output;
+  EXPECT_NE(output.find("installed game version 1.0"), std::string::npos) << output;
   EXPECT_EQ(DiffAgainstRelease("1.0"), "");
 
   PublishRelease("1.1", Release("1.1"));
   output.clear();
-  ASSERT_TRUE(platform::RunHidden(qmupdate + "patch --yes --base " + Base(), Launcher(), &output, &code));
+  ASSERT_TRUE(platform::RunHidden(qmupdate + "patch --yes --result-code --base " + Base(), Launcher(), &output, &code));
   EXPECT_EQ(code, 17) << output;
-  EXPECT_NE(output.find("target version: 1.1"), std::string::npos) << output;
+  EXPECT_NE(output.find("updated the client from 1.0 to 1.1"), std::string::npos) << output;
   EXPECT_EQ(DiffAgainstRelease("1.1"), "");
   ::unsetenv("QM_EVENT_LOG_BASE");
 

@@ -29,5 +29,7 @@ int RunPatch(const std::vector<std::string>& args);
 int RunApply(const std::vector<std::string>& args);
 int RunRelease(const std::vector<std::string>& args);
 int RunLauncherRelease(const std::vector<std::string>& args);
+int RunStatus(const std::vector<std::string>& args);
+int RunVerify(const std::vector<std::string>& args);
 
 }  // namespace qmpublish

@@ -19,6 +19,8 @@ const qmpublish::Command kCommands[] = {
     {"apply", "apply a patch step to a client folder with the launcher's engine", qmpublish::RunApply},
     {"release", "publish a game release: files, install page, patch step and history", qmpublish::RunRelease},
     {"launcher", "publish a launcher release: files and file list", qmpublish::RunLauncherRelease},
+    {"status", "show the releases, install page, patch chain and launcher of a server root", qmpublish::RunStatus},
+    {"verify", "check every file and apply every patch step of a server root", qmpublish::RunVerify},
 };
 
 void PrintUsage(FILE* out) {
