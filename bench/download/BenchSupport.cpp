@@ -11,6 +11,7 @@
 #include <fstream>
 #include <vector>
 
+#include "common/base/LaunchLog.h"
 #include "download/CAutoDownload.h"
 #include "platform/folders.h"
 
@@ -79,6 +80,10 @@ void PrintLine(const std::string& name, double ours, const std::string& peer, do
   std::printf("bench %s: ours %.2f s, %s %.2f s, ratio %.2f\n", name.c_str(), ours, peer.c_str(), theirs,
               ours / theirs);
   std::fflush(stdout);
+}
+
+void QuietRunLog() {
+  SetLaunchLogEcho([](const char*) {});
 }
 
 Nginx::Nginx(const std::string& dir, const std::string& root, int port, const std::string& extraHttp) : m_dir(dir) {

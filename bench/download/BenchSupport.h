@@ -26,6 +26,8 @@ bool Run(const std::string& commandLine);
 // The size of a file, -1 when it is missing.
 int64_t SizeOf(const std::string& path);
 void PrintLine(const std::string& name, double ours, const std::string& peer, double theirs);
+// Run-log lines go to "Launch.log" in the work folder only, not to the bench's output.
+void QuietRunLog();
 
 // nginx serving root on 127.0.0.1:port with a configuration of its own; extraHttp goes into the
 // http block (for example "limit_rate 20m;").

@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
   const int64_t size = mebibytes << 20;
   const std::string work = bench::MakeWorkFolder("download-bench");
   fs::current_path(work);
+  bench::QuietRunLog();
   bench::WriteTestFile(work + "/www/big.bin", size);
 
   int result = 1;

@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
   const int64_t size = megabytes * 1000 * 1000;
   const std::string work = bench::MakeWorkFolder("download-throttled-bench");
   fs::current_path(work);
+  bench::QuietRunLog();
   bench::WriteTestFile(work + "/www/big.bin", size);
 
   int result = 1;
