@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <limits>
 
+#include "common/base/LaunchLog.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -267,6 +269,7 @@ bool MultiSourceTransfer::AcceptFirst(Connection& connection) {
   }
   if (connection.status == 200) {
     // The file changed (If-Range did not match) or ranges are not served: it comes whole.
+    WriteLaunchLog("download %s: the server sends the whole file (changed, or no ranges)", m_recordPath.c_str());
     m_resuming = false;
     if (!m_file->Truncate(0)) {
       m_writeFailed = true;
@@ -288,7 +291,12 @@ bool MultiSourceTransfer::AcceptRange(Connection& connection) {
   Source& source = m_sources[connection.source];
   if (connection.status != 206 || connection.rangeStart != connection.requestFrom ||
       connection.rangeTotal != m_record.size || !SameFile(connection)) {
-    if (source.usable) ++m_counters.basesDropped;
+    if (source.usable) {
+      ++m_counters.basesDropped;
+      WriteLaunchLog("download range refused by %s: status %ld, range %" PRId64 "/%" PRId64 " for %" PRId64 "/%" PRId64,
+                     source.url.c_str(), connection.status, connection.rangeStart, connection.rangeTotal,
+                     connection.requestFrom, m_record.size);
+    }
     source.usable = false;  // another file, or no ranges: this base serves no more of them
     return false;
   }
@@ -546,6 +554,10 @@ TransferOutcome MultiSourceTransfer::Run(const ProgressFunction& progress) {
     const Piece& piece = m_pieces.front();
     if (!StartConnection(0, 0, true, piece.next, piece.end - 1)) return outcome;
   } else {
+    if (platform::PathExists(m_recordPath)) {
+      WriteLaunchLog("download record %s does not match its staging file: starting from the first byte",
+                     m_recordPath.c_str());
+    }
     ResumeRecord::Remove(m_recordPath);
     m_record = ResumeRecord();
     StartFresh();
