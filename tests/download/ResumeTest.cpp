@@ -114,7 +114,9 @@ TEST_F(DownloadTest, RecordThatDoesNotMatchTheStagingFileIsIgnored) {
     EXPECT_TRUE(ReadFile(scratch / "pack.zip") == body);
     // The etag "x" is not the server's: the answer to a range request is the whole file.
     EXPECT_EQ(RangesAsked(server, "/pack.zip"), std::vector<std::string>{c.firstRange});
-    if (c.firstRange.empty()) EXPECT_NE(LogText().find("does not match its staging file"), std::string::npos);
+    if (c.firstRange.empty()) {
+      EXPECT_NE(LogText().find("does not match its staging file"), std::string::npos);
+    }
   }
 }
 
