@@ -18,6 +18,12 @@ class ProcedureHost {
   // maxBytes >= 0: the body may not be longer (a signed size); the transfer stops there.
   virtual bool DownloadFile(const std::string& url, const std::string& localPath, int32_t id,
                             int64_t maxBytes = -1) = 0;
+  // The same, where otherBases are the URLs of the same file on the other bases, which a big
+  // file's transfer may take ranges from.
+  virtual bool DownloadFileFrom(const std::string& url, const std::vector<std::string>& /*otherBases*/,
+                                const std::string& localPath, int32_t id, int64_t maxBytes = -1) {
+    return DownloadFile(url, localPath, id, maxBytes);
+  }
   virtual void WorkerFinishing() = 0;
   virtual ~ProcedureHost() = default;
 };

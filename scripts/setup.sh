@@ -16,6 +16,7 @@ packages=(
   postgresql libpq-dev chromium
   libsodium-dev minisign
   zip 7zip locales
+  linux-perf aria2
 )
 
 missing=()
