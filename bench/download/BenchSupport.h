@@ -15,7 +15,6 @@
 namespace bench {
 
 double SecondsSince(std::chrono::steady_clock::time_point since);
-int FreePort();
 // Bytes that differ from block to block (no compression or deduplication helps anyone).
 void WriteTestFile(const std::string& path, int64_t bytes);
 // The folder the benches work in: /dev/shm where possible (disk write-back would otherwise

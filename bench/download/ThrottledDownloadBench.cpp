@@ -18,6 +18,7 @@
 #include "download/CAutoDownload_Curl.h"
 #include "download/curl_global/CurlGlobal.h"
 #include "download/transfer/SegmentOptions.h"
+#include "support/FreePort.h"
 
 namespace fs = std::filesystem;
 
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
 
   int result = 1;
   {
-    const int port = bench::FreePort();
+    const int port = qmtest::FreeLoopbackPort();
     bench::Nginx nginx(work, work + "/www", port, "limit_rate 20m;");
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/big.bin";
     CurlGlobalReference curl;

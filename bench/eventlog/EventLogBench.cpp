@@ -10,9 +10,7 @@
 // Usage: bench_eventlog [events per run, default 20000] [clients, default 64]
 // Its files live in a folder below /tmp, removed at the end (kept with QM_BENCH_KEEP=1).
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,26 +36,12 @@
 #include "download/curl_global/CurlGlobal.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "support/FreePort.h"
 #include "tools/eventlog/OpenEventStore.h"
 
 namespace {
 
 std::FILE* g_out = stdout;  // the table; the upload code's own console lines go elsewhere
-
-int FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = -1;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  ::close(fd);
-  return port;
-}
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path);
@@ -213,7 +197,7 @@ int main(int argc, char** argv) {
 
   // The ceiling: nginx with the configuration of the cluster's nginx, answering "0" itself.
   {
-    const int port = FreePort();
+    const int port = qmtest::FreeLoopbackPort();
     const std::string dir = work + "/ceiling";
     Run("mkdir -p " + dir + "/nginx-temp && sed -e 's|@DIR@|" + dir + "|g' -e 's|@PORT@|" + std::to_string(port) +
         "|g' -e \"s|@USER@|$(id -un)|g\" -e \"s|@GROUP@|$(id -gn)|g\" " + source +
@@ -229,7 +213,7 @@ int main(int argc, char** argv) {
 
   // One service on SQLite.
   {
-    const int port = FreePort();
+    const int port = qmtest::FreeLoopbackPort();
     const std::string db = work + "/events.db";
     const pid_t pid =
         Spawn({bin + "/qmeventlog", "serve", "--db", db, "--port", std::to_string(port)}, work + "/sqlite.log");
@@ -248,7 +232,7 @@ int main(int argc, char** argv) {
   // The cluster, whole and with one instance killed halfway.
   {
     int ports[4];
-    for (int& p : ports) p = FreePort();
+    for (int& p : ports) p = qmtest::FreeLoopbackPort();
     const std::string dir = work + "/cluster";
     const std::string environment = ClusterEnvironment(dir, ports);
     if (!Run(environment + "bash " + source + "/scripts/eventlog-cluster.sh start > " + work + "/cluster.log 2>&1")) {

@@ -15,6 +15,7 @@
 
 #include "DashboardCheck.h"
 #include "EventFixtures.h"
+#include "support/FreePort.h"
 #include "support/ScratchDir.h"
 #include "tools/eventlog/OpenEventStore.h"
 
@@ -28,7 +29,8 @@ struct Cluster {
     return "postgresql://qm@127.0.0.1:" + std::to_string(pgPort) + "/" + name;
   }
   int Script(const std::string& command) const {
-    const std::string line = "QM_CLUSTER_VERBOSE=1 QM_CLUSTER_DIR=" + dir + " QM_CLUSTER_PORT=" + std::to_string(nginxPort) +
+    const std::string line = "QM_CLUSTER_VERBOSE=1 QM_CLUSTER_DIR=" + dir +
+                             " QM_CLUSTER_PORT=" + std::to_string(nginxPort) +
                              " QM_CLUSTER_PG_PORT=" + std::to_string(pgPort) + " QM_CLUSTER_INSTANCE_PORTS='" +
                              std::to_string(instancePorts[0]) + " " + std::to_string(instancePorts[1]) +
                              "' QM_CLUSTER_BIN=" + qmtest::BinDir() + " bash " + qmtest::SourceDir() +
@@ -47,10 +49,10 @@ class ClusterEnvironment : public ::testing::Environment {
     char pattern[] = "/tmp/qm-eventlog-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     m_cluster.dir = pattern;
-    m_cluster.nginxPort = evtest::FreePort();
-    m_cluster.pgPort = evtest::FreePort();
-    m_cluster.instancePorts[0] = evtest::FreePort();
-    m_cluster.instancePorts[1] = evtest::FreePort();
+    m_cluster.nginxPort = qmtest::FreeLoopbackPort();
+    m_cluster.pgPort = qmtest::FreeLoopbackPort();
+    m_cluster.instancePorts[0] = qmtest::FreeLoopbackPort();
+    m_cluster.instancePorts[1] = qmtest::FreeLoopbackPort();
     const int status = m_cluster.Script("start");
     std::ifstream log(m_cluster.dir + "/script.log");
     std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
@@ -90,7 +92,7 @@ TEST(EventCluster, BothBackendsStoreTheSameUploadIdentically) {
   ASSERT_TRUE(g_cluster);
   qmtest::ScratchDir dir;
   const std::string pg = FreshDatabase("qm_identical");
-  const int sqlitePort = evtest::FreePort(), pgPort = evtest::FreePort();
+  const int sqlitePort = qmtest::FreeLoopbackPort(), pgPort = qmtest::FreeLoopbackPort();
   evtest::ServiceProcess onSqlite, onPostgres;
   ASSERT_TRUE(onSqlite.Serve(dir / "events.db", sqlitePort, {}, dir / "sqlite.log"));
   ASSERT_TRUE(onPostgres.Serve(pg, pgPort, {}, dir / "pg.log"));

@@ -11,6 +11,7 @@
 
 #include "DashboardCheck.h"
 #include "EventFixtures.h"
+#include "support/FreePort.h"
 #include "support/ScratchDir.h"
 #include "tools/eventlog/OpenEventStore.h"
 
@@ -20,7 +21,7 @@ TEST(EventLogCommand, ExplainsItselfAndRefusesWhatItCannotDo) {
   qmtest::ScratchDir dir;
   const std::string db = dir / "events.db";
   // A service on a port: a second one there must not start.
-  const int port = evtest::FreePort();
+  const int port = qmtest::FreeLoopbackPort();
   evtest::ServiceProcess first;
   ASSERT_TRUE(first.Serve(db, port, {}, dir / "first.log"));
 
@@ -59,7 +60,7 @@ TEST(EventLogCommand, ExplainsItselfAndRefusesWhatItCannotDo) {
 
 TEST(EventLogDashboard, AnswersThisMachineOnlyOrWhoeverHasTheToken) {
   qmtest::ScratchDir dir;
-  const int open = evtest::FreePort(), guarded = evtest::FreePort();
+  const int open = qmtest::FreeLoopbackPort(), guarded = qmtest::FreeLoopbackPort();
   evtest::ServiceProcess local, withToken;
   ASSERT_TRUE(local.Serve(dir / "a.db", open, {}, dir / "a.log"));
   ASSERT_TRUE(withToken.Serve(dir / "b.db", guarded, {"--dashboard-token", "s3cret"}, dir / "b.log"));
@@ -94,7 +95,7 @@ TEST(EventLogDashboard, AnswersThisMachineOnlyOrWhoeverHasTheToken) {
 TEST(EventLogService, LosesNoAcknowledgedEventWhenKilledUnderLoad) {
   qmtest::ScratchDir dir;
   const std::string db = dir / "events.db";
-  const int port = evtest::FreePort();
+  const int port = qmtest::FreeLoopbackPort();
   evtest::ServiceProcess service;
   ASSERT_TRUE(service.Serve(db, port, {}, dir / "service.log"));
 

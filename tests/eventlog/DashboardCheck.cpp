@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "EventFixtures.h"
+#include "support/FreePort.h"
 #include "tools/eventlog/OpenEventStore.h"
 #include "tools/eventlog/TextEscape.h"
 
@@ -50,7 +51,7 @@ void ExpectDashboardMatchesSql(const std::string& db, const std::string& scratch
   for (const UploadedEvent& e : events) batch.push_back(&e);
   ASSERT_TRUE(store->AddBatch(batch, &error)) << error;
 
-  const int port = FreePort();
+  const int port = qmtest::FreeLoopbackPort();
   ServiceProcess service;
   ASSERT_TRUE(service.Serve(db, port, {}, scratch + "/dashboard-service.log"));
 

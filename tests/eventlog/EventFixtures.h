@@ -32,7 +32,6 @@ UploadedEvent Parsed(const EventSpec& spec);
 std::vector<EventSpec> GeneratedDataSet();
 
 // A free TCP port on 127.0.0.1.
-int FreePort();
 
 struct HttpAnswer {
   int status = 0;  // 0: no connection

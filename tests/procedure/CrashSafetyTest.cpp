@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/folder_lock.h"
 #include "platform/process.h"
+#include "support/TestBytes.h"
 
 namespace qmtest {
 namespace {
@@ -25,31 +26,24 @@ namespace fs = std::filesystem;
 
 constexpr int kKilled = 128 + SIGKILL;
 
-std::string Bytes(size_t size, unsigned seed) {
-  std::string s(size, '\0');
-  uint32_t x = seed * 2654435761u + 1;
-  for (char& c : s) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
-  return s;
-}
-
 // Two releases of a client of several packages (packages of 1 MiB): 1.1 changes, adds and
 // removes files.
 std::map<std::string, std::string> Release(const std::string& version) {
   std::map<std::string, std::string> files = {
-      {"client/Gearhollow.exe", Bytes(300000, 1)}, {"client/data/a.pak", Bytes(600000, 2)},
-      {"client/data/b.pak", Bytes(500000, 3)},     {"client/data/c.pak", Bytes(700000, 4)},
-      {"client/数据/铁原.txt", "版本 1.0"},        {"client/empty.cfg", ""},
-      {"client/old/gone.dat", Bytes(90000, 5)},
+      {"client/Gearhollow.exe", PseudoRandomBytes(300000, 1)},
+      {"client/data/a.pak", PseudoRandomBytes(600000, 2)},
+      {"client/data/b.pak", PseudoRandomBytes(500000, 3)},
+      {"client/data/c.pak", PseudoRandomBytes(700000, 4)},
+      {"client/数据/铁原.txt", "版本 1.0"},
+      {"client/empty.cfg", ""},
+      {"client/old/gone.dat", PseudoRandomBytes(90000, 5)},
   };
   if (version == "1.1") {
     files["client/Gearhollow.exe"].replace(1000, 4, "v1.1");
-    files["client/data/b.pak"] = Bytes(500000, 13);
+    files["client/data/b.pak"] = PseudoRandomBytes(500000, 13);
     files["client/数据/铁原.txt"] = "版本 1.1";
     files.erase("client/old/gone.dat");
-    files["client/new/新.dat"] = Bytes(400000, 6);
+    files["client/new/新.dat"] = PseudoRandomBytes(400000, 6);
   }
   return files;
 }
@@ -202,18 +196,20 @@ INSTANTIATE_TEST_SUITE_P(EveryPhase, KillPoints, ::testing::ValuesIn(kKillCases)
                          });
 
 TEST_F(CrashSafety, SelfPatchKilledAtEveryPhaseIsCompletedByTheNextStart) {
-  const std::map<std::string, std::string> published = {
-      {"QMLauncher.exe", Bytes(200000, 21)}, {"res/skin.bmp", Bytes(50000, 22)}, {"res/新皮肤.bmp", Bytes(30000, 23)}};
+  const std::map<std::string, std::string> published = {{"QMLauncher.exe", PseudoRandomBytes(200000, 21)},
+                                                        {"res/skin.bmp", PseudoRandomBytes(50000, 22)},
+                                                        {"res/新皮肤.bmp", PseudoRandomBytes(30000, 23)}};
   PublishList("LauncherVersion", "Launcher_", "2.0", published);
   for (const char* killAt : {"repair.fetched:1", "commit.journal", "commit.change:2", "commit.version"}) {
     SCOPED_TRACE(killAt);
     // The launcher folder of release 1.9: an older program, a file 2.0 drops.
-    WriteFile(Launcher("QMLauncher.exe"), Bytes(200000, 20));
-    WriteFile(Launcher("res/skin.bmp"), Bytes(50000, 22));
+    WriteFile(Launcher("QMLauncher.exe"), PseudoRandomBytes(200000, 20));
+    WriteFile(Launcher("res/skin.bmp"), PseudoRandomBytes(50000, 22));
     WriteFile(Launcher("res/dropped.bmp"), "old");
-    WriteGameInfo(
-        Launcher("GameInfo.ini"), "1.9",
-        {{"QMLauncher.exe", Bytes(200000, 20)}, {"res/skin.bmp", Bytes(50000, 22)}, {"res/dropped.bmp", "old"}});
+    WriteGameInfo(Launcher("GameInfo.ini"), "1.9",
+                  {{"QMLauncher.exe", PseudoRandomBytes(200000, 20)},
+                   {"res/skin.bmp", PseudoRandomBytes(50000, 22)},
+                   {"res/dropped.bmp", "old"}});
 
     ASSERT_EQ(Qmupdate("selfpatch", killAt), kKilled) << Output();
     m_server.ClearRequests();
@@ -237,11 +233,11 @@ TEST_F(CrashSafety, RealKillsDuringABigInstallAndPatchEndExact) {
   std::mt19937 random(static_cast<unsigned>(platform::TickCount()));
   for (unsigned i = 0; i < 120; ++i) {
     const std::string path = "client/data/" + std::to_string(i / 10) + "/file" + std::to_string(i) + ".bin";
-    v1[path] = Bytes(40000 + (i * 7919) % 300000, 100 + i);
-    v2[path] = i % 3 == 0 ? Bytes(40000 + (i * 104729) % 300000, 500 + i) : v1[path];
+    v1[path] = PseudoRandomBytes(40000 + (i * 7919) % 300000, 100 + i);
+    v2[path] = i % 3 == 0 ? PseudoRandomBytes(40000 + (i * 104729) % 300000, 500 + i) : v1[path];
   }
   v2.erase("client/data/0/file1.bin");
-  v2["client/data/new/added.bin"] = Bytes(250000, 999);
+  v2["client/data/new/added.bin"] = PseudoRandomBytes(250000, 999);
   PublishRelease("1.0", v1, "--package-size 2");
   const std::string packages = "/GH/PCOB/InstallVersion/InstallPage_1.0/page";
   const std::string steps = "/GH/PCOB/AutoPatch/AutoPatch_1.0_1.1/patch_";

@@ -10,30 +10,21 @@
 #include "ProcedureFixture.h"
 #include "common/notifications/Notifications.h"
 #include "patch/checksum/RvChecksum.h"
+#include "support/TestBytes.h"
 
 namespace qmtest {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Bytes(size_t size, unsigned seed) {
-  std::string s(size, '\0');
-  uint32_t x = seed * 2654435761u + 1;
-  for (char& c : s) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
-  return s;
-}
-
 const std::map<std::string, std::string>& ClientFiles() {
   static const std::map<std::string, std::string> files = {
-      {"client/Gearhollow.exe", "MZ" + Bytes(120000, 1)},
+      {"client/Gearhollow.exe", "MZ" + PseudoRandomBytes(120000, 1)},
       {"client/脚本/脚本_0008.lua", "print('铁原')\n"},
       {"client/资源/中文名.txt", std::string(20000, 'x') + "汉字"},
       {"client/Latin/ReadMe.txt", "plain latin name"},
       {"client/Latin/readme.txt", "differs only in case"},
-      {"client/data/level.dat", Bytes(300000, 2)},
+      {"client/data/level.dat", PseudoRandomBytes(300000, 2)},
       {"client/empty.cfg", ""},
   };
   return files;
@@ -174,7 +165,7 @@ class FileModes : public ProcedureFixture {
 // The program stays executable through the install, a patch step that changes it by a delta, and
 // a repair that replaces it.
 TEST_F(FileModes, TheProgramStaysExecutableThroughInstallPatchAndRepair) {
-  const std::string program = "MZ" + Bytes(200000, 7);
+  const std::string program = "MZ" + PseudoRandomBytes(200000, 7);
   PublishWithExecutableProgram("1.0", {{"client/Gearhollow.exe", program}, {"client/data.txt", "data 1.0"}});
   ASSERT_TRUE(m_manager->StartGameInstall(Base()));
   ASSERT_TRUE(RunUntil(NM_GAME_INSTALL_DONE, 60000));

@@ -12,33 +12,24 @@
 #include "ProcedureFixture.h"
 #include "common/notifications/Notifications.h"
 #include "patch/checksum/RvChecksum.h"
+#include "support/TestBytes.h"
 
 namespace qmtest {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Bytes(size_t size, unsigned seed) {
-  std::string s(size, '\0');
-  uint32_t x = seed * 2654435761u + 1;
-  for (char& c : s) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
-  return s;
-}
-
 const std::map<std::string, std::string> kRelease10 = {
-    {"client/Gearhollow.exe", Bytes(200000, 1)}, {"client/data/a.pak", Bytes(300000, 2)},
-    {"client/data/b.pak", Bytes(100000, 3)},     {"client/数据/铁原.txt", "版本 1.0"},
-    {"client/big/level.dat", Bytes(50000, 4)},
+    {"client/Gearhollow.exe", PseudoRandomBytes(200000, 1)}, {"client/data/a.pak", PseudoRandomBytes(300000, 2)},
+    {"client/data/b.pak", PseudoRandomBytes(100000, 3)},     {"client/数据/铁原.txt", "版本 1.0"},
+    {"client/big/level.dat", PseudoRandomBytes(50000, 4)},
 };
 const std::map<std::string, std::string> kRelease11 = {
-    {"client/Gearhollow.exe", Bytes(200000, 1).replace(500, 4, "v1.1")},
-    {"client/data/a.pak", Bytes(300000, 2)},
-    {"client/data/c.pak", Bytes(120000, 5)},
+    {"client/Gearhollow.exe", PseudoRandomBytes(200000, 1).replace(500, 4, "v1.1")},
+    {"client/data/a.pak", PseudoRandomBytes(300000, 2)},
+    {"client/data/c.pak", PseudoRandomBytes(120000, 5)},
     {"client/数据/铁原.txt", "版本 1.1"},
-    {"client/big/level.dat", Bytes(50000, 6)},
+    {"client/big/level.dat", PseudoRandomBytes(50000, 6)},
 };
 
 // Every name below a folder with its type, mode and content (a link: its target), links not
@@ -202,7 +193,7 @@ TEST_F(HostileServer, RepairRefusesAListThatIsNotAFileList) {
   } cases[] = {
       {"HTML page", "<!DOCTYPE html>\n<html><body><h1>502 Bad Gateway</h1></body></html>\n"},
       {"empty body", ""},
-      {"garbage", Bytes(3000, 9)},
+      {"garbage", PseudoRandomBytes(3000, 9)},
       {"no [Version]", "[FileList]\r\nFileCount=1\r\nFile0=client\\x.txt,00,00,1,0\r\n"},
       {"no [FileList]", "[Version]\r\nVersion=1.0\r\n"},
       {"no file while the installed list has some", "[Version]\r\nVersion=1.0\r\n[FileList]\r\nFileCount=0\r\n"},

@@ -8,43 +8,34 @@
 #include "common/base/MessageBoxHook.h"
 #include "common/notifications/Notifications.h"
 #include "platform/process.h"
+#include "support/TestBytes.h"
 
 namespace qmtest {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Bytes(size_t size, unsigned seed) {
-  std::string s(size, '\0');
-  uint32_t x = seed * 2654435761u + 1;
-  for (char& c : s) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
-  return s;
-}
-
 // Three releases: 1.1 changes, adds and removes files; 1.2 again.
 const std::map<std::string, std::string>& Release(const std::string& version) {
   static const std::map<std::string, std::map<std::string, std::string>> releases = {
       {"1.0",
-       {{"client/Gearhollow.exe", Bytes(300000, 1)},
-        {"client/data/a.pak", Bytes(400000, 2)},
-        {"client/data/b.pak", Bytes(200000, 3)},
+       {{"client/Gearhollow.exe", PseudoRandomBytes(300000, 1)},
+        {"client/data/a.pak", PseudoRandomBytes(400000, 2)},
+        {"client/data/b.pak", PseudoRandomBytes(200000, 3)},
         {"client/数据/铁原.txt", "版本 1.0"},
         {"client/empty.cfg", ""}}},
       {"1.1",
-       {{"client/Gearhollow.exe", Bytes(300000, 1).replace(1000, 4, "v1.1")},
-        {"client/data/a.pak", Bytes(400000, 2)},
-        {"client/data/c.pak", Bytes(150000, 4)},
+       {{"client/Gearhollow.exe", PseudoRandomBytes(300000, 1).replace(1000, 4, "v1.1")},
+        {"client/data/a.pak", PseudoRandomBytes(400000, 2)},
+        {"client/data/c.pak", PseudoRandomBytes(150000, 4)},
         {"client/数据/铁原.txt", "版本 1.1"},
         {"client/empty.cfg", ""}}},
       {"1.2",
-       {{"client/Gearhollow.exe", Bytes(300000, 1).replace(1000, 4, "v1.2")},
-        {"client/data/a.pak", Bytes(400000, 5)},
-        {"client/data/c.pak", Bytes(150000, 4)},
+       {{"client/Gearhollow.exe", PseudoRandomBytes(300000, 1).replace(1000, 4, "v1.2")},
+        {"client/data/a.pak", PseudoRandomBytes(400000, 5)},
+        {"client/data/c.pak", PseudoRandomBytes(150000, 4)},
         {"client/数据/铁原.txt", "版本 1.2"},
-        {"client/new/新.dat", Bytes(1000, 6)}}},
+        {"client/new/新.dat", PseudoRandomBytes(1000, 6)}}},
   };
   return releases.at(version);
 }
@@ -66,7 +57,8 @@ class InstallPatch : public ProcedureFixture {
 
 TEST_F(InstallPatch, InstallsFromPackagesAndResumesWithoutFetchingAgain) {
   std::map<std::string, std::string> files = Release("1.0");
-  for (unsigned i = 0; i < 3; ++i) files["client/big/" + std::to_string(i) + ".bin"] = Bytes(700000, 10 + i);
+  for (unsigned i = 0; i < 3; ++i)
+    files["client/big/" + std::to_string(i) + ".bin"] = PseudoRandomBytes(700000, 10 + i);
   PublishRelease("1.0", files, "--package-size 1");
   std::vector<std::string> packages = PackageNames("1.0");
   ASSERT_GE(packages.size(), 3u);

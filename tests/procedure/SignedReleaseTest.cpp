@@ -18,6 +18,7 @@
 #include "common/signing/ReleaseManifest.h"
 #include "download/CAutoDownload_Curl.h"
 #include "platform/registry.h"
+#include "support/TestBytes.h"
 
 namespace qmtest {
 namespace {
@@ -31,23 +32,15 @@ std::string DemoPublicKeyText() {
   return ReadFile(SourceDir() + "/scripts/demo/demo-signing-key.pub");
 }
 
-std::string Bytes(size_t size, unsigned seed) {
-  std::string s(size, '\0');
-  uint32_t x = seed * 2654435761u + 1;
-  for (char& c : s) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
-  return s;
-}
-
-const std::map<std::string, std::string> kGame10 = {
-    {"client/Gearhollow.exe", Bytes(200000, 1)}, {"client/data/a.pak", Bytes(100000, 2)}, {"client/empty.cfg", ""}};
-const std::map<std::string, std::string> kGame11 = {{"client/Gearhollow.exe", Bytes(200000, 1).replace(500, 4, "v1.1")},
-                                                    {"client/data/a.pak", Bytes(100000, 2)},
-                                                    {"client/data/b.pak", Bytes(50000, 3)},
+const std::map<std::string, std::string> kGame10 = {{"client/Gearhollow.exe", PseudoRandomBytes(200000, 1)},
+                                                    {"client/data/a.pak", PseudoRandomBytes(100000, 2)},
                                                     {"client/empty.cfg", ""}};
-const std::map<std::string, std::string> kLauncher11 = {{"QMLauncher.exe", Bytes(30000, 7)},
+const std::map<std::string, std::string> kGame11 = {
+    {"client/Gearhollow.exe", PseudoRandomBytes(200000, 1).replace(500, 4, "v1.1")},
+    {"client/data/a.pak", PseudoRandomBytes(100000, 2)},
+    {"client/data/b.pak", PseudoRandomBytes(50000, 3)},
+    {"client/empty.cfg", ""}};
+const std::map<std::string, std::string> kLauncher11 = {{"QMLauncher.exe", PseudoRandomBytes(30000, 7)},
                                                         {"bin/tool.dll", "tool v2"}};
 
 class SignedRelease : public ProcedureFixture {
