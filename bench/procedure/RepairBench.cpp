@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
         });
     ProcedureManager manager;
     manager.Init(window);
+    manager.SetRepairBatching(true);  // as the launcher's window does
     manager.StartGameRepair(base);
     platform::RunMessageLoopUntil([&] { return !manager.WorkerAlive(); });
     platform::DestroyMessageWindow(window);

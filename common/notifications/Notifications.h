@@ -92,3 +92,14 @@ constexpr uint32_t NM_INSTALL_PAGE_INDEX = 17685;       // lParam 1-based packag
 constexpr uint32_t NM_INSTALL_PAGE_MISSING = 17686;     // lParam 2
 constexpr uint32_t NM_INSTALL_PAGE_UNZIP_FAIL = 17687;  // lParam 8
 constexpr uint32_t NM_INSTALL_PAGE_DONE = 17688;
+
+// Repair run, to a window that asked for it (ProcedureManager::SetRepairBatching): a run of
+// consecutive files found intact, lParam the address of a RepairFilesChecked valid during the
+// send. The window takes each file i as if it had received NM_REPAIR_FILE_STEP (1, i),
+// NM_REPAIR_FILE_NAME and NM_REPAIR_FILE_STEP (3, i), in that order.
+constexpr uint32_t NM_REPAIR_FILES_CHECKED = 18795;
+struct RepairFilesChecked {
+  int32_t firstIndex;       // 1-based index of the first file
+  int32_t count;            // files firstIndex .. firstIndex + count - 1
+  const char* const* paths;  // count texts: the files' paths
+};
