@@ -35,6 +35,23 @@ void ProcedureGamePatch::Init(platform::WindowHandle mainWindow, const std::stri
 }
 
 int32_t ProcedureGamePatch::Run() {
+  int32_t result = RunChain();
+  CleanWorkingFolders(result);
+  return result;
+}
+
+void ProcedureGamePatch::CleanWorkingFolders(int32_t result) {
+  if (result != kDone && result != kNoNeed) return;
+  // Step folders of earlier histories, or of a step a repair made needless; a failed run keeps
+  // its verified packages for the next one.
+  std::vector<platform::DirEntry> entries;
+  if (!platform::ListDir(m_strStepRoot, &entries)) return;
+  for (const platform::DirEntry& entry : entries) {
+    if (entry.isDirectory && entry.name.rfind("AutoPatch_", 0) == 0) DeleteDirTree(m_strStepRoot + "\\" + entry.name);
+  }
+}
+
+int32_t ProcedureGamePatch::RunChain() {
   if (!ParseVersionNow()) return kCheckGameInfo;
   if (!MakeDirsForPath(m_strLocalHistoryPath, true)) return kCreateDir;
   FetchLabels historyLabels(kSource);

@@ -45,6 +45,9 @@ class ProcedureGamePatch : public ProcedureBase {
   bool ParseVersionNow();
   bool BuildChain();
   int32_t ApplyStep(const PatchStep& step);
+  int32_t RunChain();
+  // After a successful run the step folders go: no later run needs their packages.
+  void CleanWorkingFolders(int32_t result);
 
   std::vector<PatchStep> m_chain;
   std::map<std::string, PatchStep> m_steps;

@@ -11,6 +11,7 @@
 #include "Procedure/ProcedureRepair.h"
 #include "Procedure/ProcedureSelfPatch.h"
 #include "Procedure/ProcedureTexts.h"
+#include "Procedure/WorkingFolders.h"
 #include "common/base/FileHelpers.h"
 #include "common/base/LaunchLog.h"
 #include "common/base/MessageBoxHook.h"
@@ -22,9 +23,12 @@
 #include "download/CAutoDownload_DariZiv.h"
 #include "download/FormatSizeText.h"
 #include "download/curl_global/CurlGlobal.h"
+#include "patch/CommitJournal.h"
 #include "platform/clock.h"
 #include "platform/disk.h"
+#include "platform/files.h"
 #include "platform/profile.h"
+#include "platform/test_hook.h"
 
 namespace {
 
@@ -199,13 +203,58 @@ void ProcedureManager::WorkerMain(ProcedureBase* procedure, Worker* self) {
     send(NM_LAUNCHER_SELF_PATCH_NONEED);
     WriteLaunchLog("debug");
   } else {
-    int32_t result = procedure->Run();
+    int32_t result = kResultFolderBusy;
+    if (AcquireRunFolders()) {
+      platform::KillPoint("run.locked");
+      result = procedure->Run();
+      // Released before the final notification: the window may start the next run from there,
+      // and a launcher that restarts itself starts a new process.
+      ReleaseRunFolders();
+    }
     m_lastResult = result;
     self->finishing = true;
     if (const ResultNotification* row = FindResultNotification(id, result)) send(row->message);
   }
   t_finishingFlag = nullptr;
   self->ended = true;
+}
+
+bool ProcedureManager::AcquireRunFolders() {
+  std::lock_guard<std::mutex> lock(m_runFoldersMutex);
+  // A worker started from the final notification of the previous one shares its hold: within the
+  // process the one-worker-at-a-time rule keeps them apart.
+  if (m_runFolderHolders > 0) {
+    ++m_runFolderHolders;
+    return true;
+  }
+  for (auto [folderLock, folder] : {std::pair{&m_launcherFolderLock, ".\\"}, std::pair{&m_gameRootLock, "..\\"}}) {
+    platform::FolderLockResult taken = folderLock->TryLock(folder);
+    if (taken == platform::FolderLockResult::kHeld) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,another update run holds the folder %s", kSource, __LINE__, folder);
+      m_launcherFolderLock.Unlock();
+      m_gameRootLock.Unlock();
+      return false;
+    }
+    // A file system without locks cannot keep two runs apart; the run goes on without.
+    if (taken == platform::FolderLockResult::kUnlockable) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,the folder %s cannot be locked, errorcode =%d", kSource, __LINE__, folder,
+                     platform::LastError());
+    }
+  }
+  ++m_runFolderHolders;
+  // The first run in the folders completes a step that an earlier process left half applied.
+  CommitJournal::RollForward(kSource);
+  return true;
+}
+
+void ProcedureManager::ReleaseRunFolders() {
+  std::lock_guard<std::mutex> lock(m_runFoldersMutex);
+  if (m_runFolderHolders > 0 && --m_runFolderHolders == 0) {
+    CleanWorkingFolders();
+    platform::KillPoint("run.cleaned");
+    m_gameRootLock.Unlock();
+    m_launcherFolderLock.Unlock();
+  }
 }
 
 bool ProcedureManager::DiskHasRoomFor(const std::string& localPath) {

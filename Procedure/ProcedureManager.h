@@ -15,6 +15,7 @@
 
 #include "Procedure/ProcedureBase.h"
 #include "platform/event.h"
+#include "platform/folder_lock.h"
 #include "platform/message_window.h"
 
 class CAutoDownload;
@@ -73,6 +74,10 @@ class ProcedureManager : public ProcedureHost {
   void WorkerMain(ProcedureBase* procedure, Worker* self);
   platform::LResult RelayDownloadMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   bool DiskHasRoomFor(const std::string& localPath);
+  // One run at a time in the launcher folder and the game root, across processes: false when
+  // another run holds either. The first holder also completes a step left half applied.
+  bool AcquireRunFolders();
+  void ReleaseRunFolders();
 
   platform::WindowHandle m_hMainWnd = 0;
   platform::WindowHandle m_hCommandWnd = 0;
@@ -88,4 +93,8 @@ class ProcedureManager : public ProcedureHost {
   // How long the teardown waits for running workers after signalling the stop event.
   uint32_t m_teardownWaitMs = 10000;
   std::atomic<int32_t> m_lastResult{-1};
+  std::mutex m_runFoldersMutex;
+  int m_runFolderHolders = 0;  // workers of this manager inside a run
+  platform::FolderLock m_launcherFolderLock;
+  platform::FolderLock m_gameRootLock;
 };

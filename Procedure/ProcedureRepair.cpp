@@ -7,11 +7,13 @@
 #include "common/base/FileHelpers.h"
 #include "common/base/LaunchLog.h"
 #include "common/notifications/Notifications.h"
+#include "patch/InfoCrypt.h"
 #include "patch/PackagePath.h"
 #include "patch/RvVersionRepairInfo.h"
 #include "patch/checksum/RvChecksum.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/test_hook.h"
 
 namespace {
 
@@ -37,12 +39,13 @@ void ProcedureRepair::SetLayout(const std::string& localVersionPath, const std::
   m_strLocalListPath = localListPath;
   m_strDownloadFolder = downloadFolder;
   m_strTargetFolder = targetFolder;
-  m_strUpdateVerLocalUnCypt = platform::TempFolder() + "\\" + "GameInfo.ini.UnCypt";
+  m_strUpdateVerLocalUnCypt = platform::TempFolder() + "\\" + kInfoWorkingCopyName + ".*";
 }
 
 int32_t ProcedureRepair::Run() {
   WriteLaunchLog("start repair!");
   m_nReplaced = 0;
+  m_journal = CommitJournal();
   MakeDirsForPath(m_strLocalVersionPath, true);
   if (!Fetch(FetchRequest(VersionFileUrls(m_bases), m_strLocalVersionPath))) return kDownVersion;
   std::string version;
@@ -85,15 +88,29 @@ int32_t ProcedureRepair::Run() {
   m_batch.reset();
   m_prefetcher.reset();
   Notify(NM_REPAIR_FILE_STEP, 4, count);
+  return CommitRepair();
+}
 
-  std::string installedList = m_strTargetFolder + kListName;
-  platform::SetReadOnly(installedList, false);
-  platform::DeleteFile(installedList);
-  if (!CopyFileOver(m_strLocalListPath, installedList)) {
+int32_t ProcedureRepair::CommitRepair() {
+  // The obsolete files go, the fetched files move into place and the new list comes last, as one
+  // step: killed before it the target folder is as it was, killed during it the next run
+  // completes it (CommitJournal).
+  const std::string installedList = m_strTargetFolder + kListName;
+  const std::string stagedList = m_strLocalListPath + ".commit";
+  if (!CopyFileOver(m_strLocalListPath, stagedList)) {
     WriteLaunchLog("FILE=%s,LINE=%d ,CopyFile Error szTempLauncherFile =%s , localFile", kSource, 224,
                    m_strLocalListPath.c_str());
     return kReplaceGameInfo;
   }
+  for (const std::string& path : m_obsoletePaths) m_journal.AddDelete(path);
+  m_journal.SetVersionFile(stagedList, installedList);
+  if (!m_journal.Commit(kSource)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,CopyFile Error szTempLauncherFile =%s , localFile", kSource, 201,
+                   m_strDownloadFolder.c_str());
+    return kReplaceFile;
+  }
+  // Every fetched file has moved: what is left in the download folder is stale.
+  DeleteDirTree(m_strDownloadFolder);
   return m_nReplaced > 0 ? kDone : kNoNeed;
 }
 
@@ -142,27 +159,23 @@ int32_t ProcedureRepair::RepairEntry(const RepairFileInfo& entry, int index) {
 
   if (batched) AnnounceEntry(entry, index);
   m_prefetcher->Pass(job);
-  size_t sep = LastPathSeparator(entry.m_strPath);
-  std::string name = sep == std::string::npos ? entry.m_strPath : entry.m_strPath.substr(sep + 1);
-  std::string downloadPath = m_strDownloadFolder + "\\" + name;
+  // Fetched files are staged below the download folder under their own paths and move into
+  // place together at the end; a staged file an interrupted run left is used when its MD5 holds.
+  std::string downloadPath = m_strDownloadFolder + "\\" + entry.m_strPath;
   Notify(NM_REPAIR_FILE_STEP, 2, index);
-  FetchLabels labels(kSource);
-  labels.md5Mismatch = 185;
-  if (!Fetch(FetchRequest(FolderFileUrls(m_bases, m_strListVersion + "\\" + entry.m_strPath), downloadPath,
-                          entry.m_strMd5, labels))) {
-    return kDownFile;
+  MakeDirsForPath(downloadPath, true);
+  if (!FileHasMd5(downloadPath, entry.m_strMd5)) {
+    FetchLabels labels(kSource);
+    labels.md5Mismatch = 185;
+    if (!Fetch(FetchRequest(FolderFileUrls(m_bases, m_strListVersion + "\\" + entry.m_strPath), downloadPath,
+                            entry.m_strMd5, labels))) {
+      return kDownFile;
+    }
   }
-
-  MakeDirsForPath(localPath, true);
+  platform::KillPoint("repair.fetched");
   Notify(NM_REPAIR_FILE_STEP, 3, index);
-  if (!CopyFileOver(downloadPath, localPath)) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,CopyFile Error szTempLauncherFile =%s , localFile", kSource, 201,
-                   downloadPath.c_str());
-    platform::DeleteFile(downloadPath);
-    return kReplaceFile;
-  }
+  m_journal.AddMove(downloadPath, localPath);
   Notify(NM_REPAIR_FILE_STEP, 4, index);
-  platform::DeleteFile(downloadPath);
   m_replacedPaths.insert(localPath);
   ++m_nReplaced;
   return 0;
@@ -195,10 +208,12 @@ bool ProcedureRepair::LoadLists() {
   std::vector<RepairFileInfo> obsolete;
   std::set_difference(oldSorted.begin(), oldSorted.end(), newSorted.begin(), newSorted.end(),
                       std::back_inserter(obsolete), PathLess);
+  // Deleted when the run commits, together with the fetched files.
+  m_obsoletePaths.clear();
   for (const RepairFileInfo& entry : obsolete) {
     // An installed list is local data too: never delete outside the target folder.
     if (!IsContainedRelativePath(entry.m_strPath)) continue;
-    platform::DeleteFile(m_strTargetFolder + entry.m_strPath);
+    m_obsoletePaths.push_back(m_strTargetFolder + entry.m_strPath);
   }
   m_entries = fresh.GetFileList();
   m_strListVersion = fresh.GetVersion();

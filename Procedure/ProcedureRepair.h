@@ -10,6 +10,7 @@
 #include "Procedure/ProcedureBase.h"
 #include "Procedure/RepairProgressBatch.h"
 #include "Procedure/ServerLayout.h"
+#include "patch/CommitJournal.h"
 #include "patch/PatchRecords.h"
 
 class ProcedureRepair : public ProcedureBase {
@@ -54,6 +55,8 @@ class ProcedureRepair : public ProcedureBase {
   void AnnounceEntry(const RepairFileInfo& entry, int index);
   // Step 3 of an entry found intact, or the entry added to the batch.
   int32_t EntryIntact(const RepairFileInfo& entry, int index, bool batched);
+  // Applies the run's changes to the target folder as one step, the new list last.
+  int32_t CommitRepair();
 
   const char* m_versionSuffix;
   const char* m_prefixSuffix;
@@ -73,4 +76,7 @@ class ProcedureRepair : public ProcedureBase {
   std::set<std::string> m_replacedPaths;
   bool m_bBatchedProgress = false;
   std::unique_ptr<RepairProgressBatch> m_batch;
+  // During a run: the installed files the new list no longer names, and the changes to commit.
+  std::vector<std::string> m_obsoletePaths;
+  CommitJournal m_journal;
 };

@@ -48,12 +48,14 @@ bool UnCyptInfoFile(const unsigned char* key, const std::string& path);
 // kInfoFileLimit.
 bool EncipherInfoText(const unsigned char* key, const std::string& body, std::string* file);
 
-// The working copy: the temporary folder, one more "\\" and "GameInfo.ini.UnCypt".
+// A new working copy's path: the temporary folder, one more "\\", "GameInfo.ini.UnCypt", "."
+// and a suffix no other working copy of a running process has (two runs, or two launchers, never
+// share one).
 std::string InfoWorkingCopyPath();
 
 // Reading an information file that must stay enciphered where it lies: copies it onto the
 // working copy and deciphers the copy; the destructor deletes the working copy, whatever
-// happened. One at a time (the working copy's name is fixed).
+// happened.
 class InfoWorkingCopy {
  public:
   explicit InfoWorkingCopy(const std::string& source);

@@ -2,10 +2,13 @@
 #include "patch/InfoCrypt.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/unique_name.h"
 
 std::string InfoWorkingCopyPath() {
-  // The temporary folder ends with a separator already; the extra "\\" is harmless.
-  return platform::TempFolder() + "\\" + kInfoWorkingCopyName;
+  // The temporary folder is shared by every launcher folder and game root of the user: each
+  // working copy gets a name of its own. The folder ends with a separator already; the extra
+  // "\\" is harmless.
+  return platform::TempFolder() + "\\" + kInfoWorkingCopyName + "." + platform::UniqueRunSuffix();
 }
 
 InfoWorkingCopy::InfoWorkingCopy(const std::string& source) : m_strPath(InfoWorkingCopyPath()) {

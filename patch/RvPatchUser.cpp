@@ -8,6 +8,7 @@
 #include "common/base/LaunchLog.h"
 #include "common/base/MessageBoxHook.h"
 #include "common/notifications/Notifications.h"
+#include "patch/CommitJournal.h"
 #include "patch/InfoCrypt.h"
 #include "patch/MarkerContainer.h"
 #include "patch/OrderedJobs.h"
@@ -18,13 +19,18 @@
 #include "patch/StepFilePreparer.h"
 #include "patch/ZipPackage.h"
 #include "patch/checksum/RvChecksum.h"
+#include "platform/file_attributes.h"
 #include "platform/files.h"
+#include "platform/test_hook.h"
 
 namespace {
 
 constexpr const char* kSource = "RvPatchUser";
 constexpr const char* kWorkDir = "TempUpdata\\";
 constexpr const char* kUnzipDir = "TempUpdata\\Unzip\\";
+// Where the install packages are unpacked before they move into the game root.
+constexpr const char* kInstallStageDir = "TempUpdata\\Install\\";
+const std::string kGameRoot = "..\\";
 constexpr char16_t kPromptCaption[] = u"提示";
 constexpr char16_t kDeltaToolMissingMessage[] =
     u"缺少差分补丁工具 xdelta3，无法更新游戏文件。\r\n请安装 Debian 软件包 xdelta3（apt-get install xdelta3）后重试。";
@@ -179,6 +185,7 @@ int RvPatchUser::UpdatePatchFile() {
     Notify(NM_PATCH_FILE_INDEX, 0, ++position);
   }
 
+  platform::KillPoint("patch.unpacked");
   WriteLaunchLog("Start Update");
   Notify(NM_PATCH_ANALYSE, 0, 0);
   // Every described path is checked, in order, before anything reaches the client directory;
@@ -187,18 +194,16 @@ int RvPatchUser::UpdatePatchFile() {
   int prepared = PrepareDescribedFiles(&described, &position);
   if (prepared != CP_USER_SUCCESS) return prepared;
 
+  platform::KillPoint("patch.prepared");
   WriteLaunchLog("Start CopyFile");
   int32_t files = m_nFileCount;
   Notify(NM_PATCH_FILE_TOTAL, 0, reinterpret_cast<platform::LParam>(&files));
   Notify(NM_PATCH_COPY, 0, 0);
-  position = 0;
-  for (const auto& [file, at] : described) {
-    int installed = InstallFile(*file, at);
-    if (installed != CP_USER_SUCCESS) return installed;
-    Notify(NM_PATCH_FILE_INDEX, 0, ++position);
-  }
+  int installed = InstallPreparedFiles(described);
+  if (installed != CP_USER_SUCCESS) return installed;
 
   Notify(NM_PATCH_CLEANUP, 1, 0);
+  platform::KillPoint("patch.cleanup");
   if (!DeleteDirTree(kWorkDir)) {
     WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error,DeleteDir error  Path =%s", kSource, __LINE__, kWorkDir);
     return CP_USER_MISSING;
@@ -208,32 +213,43 @@ int RvPatchUser::UpdatePatchFile() {
   return CP_USER_SUCCESS;
 }
 
-int RvPatchUser::InstallFile(const PatchFileInfo& file, const FilePlaces& at) {
-  if (file.m_nKind == kPatchFileDelete) {
-    if (!platform::DeleteFile(at.installed)) {
-      WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error,DeleteFile error  Path =%s", kSource, __LINE__,
-                     at.installed.c_str());
-      return CP_USER_MISSING;
-    }
-    return CP_USER_SUCCESS;
-  }
-  if (file.m_nKind == kPatchFileNew && FileExists(at.installed)) platform::DeleteFile(at.installed);
-  if (!MakeDirsForPath(at.installed, true)) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error,CreateFileDir error  Path =%s", kSource, __LINE__,
-                   at.installed.c_str());
-    return CP_USER_MISSING;
-  }
-  if (file.m_nKind == kPatchFileUpdate && !platform::DeleteFile(at.installed)) {
+int RvPatchUser::CheckInstallable(const PatchFileInfo& file, const FilePlaces& at) {
+  // A changed or removed file must be there and deletable: the player's read-only copy is not
+  // replaced behind its attribute.
+  if (file.m_nKind == kPatchFileNew) return CP_USER_SUCCESS;
+  if (!platform::IsRegularFile(at.installed) || platform::IsReadOnly(at.installed)) {
     WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error,DeleteFile error  Path =%s", kSource, __LINE__,
                    at.installed.c_str());
     return CP_USER_MISSING;
   }
-  // A new file was prepared in the working folder, a changed one in the unpack folder.
-  const std::string& prepared = file.m_nKind == kPatchFileNew ? at.prepared : at.unpacked;
-  if (!CopyFileOver(prepared, at.installed)) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error,MoveFile error  Path =%s", kSource, __LINE__, prepared.c_str());
+  return CP_USER_SUCCESS;
+}
+
+int RvPatchUser::InstallPreparedFiles(const std::vector<std::pair<const PatchFileInfo*, FilePlaces>>& described) {
+  // Everything is checked before the first change, so a refused step leaves the client as it was.
+  for (const auto& [file, at] : described) {
+    int installable = CheckInstallable(*file, at);
+    if (installable != CP_USER_SUCCESS) return installable;
+  }
+  const std::string versionFile = m_strClientDir + "\\" + "GameInfo.ini";
+  CommitJournal journal;
+  for (const auto& [file, at] : described) {
+    // A new file was prepared in the working folder, a changed one in the unpack folder.
+    const std::string& prepared = file->m_nKind == kPatchFileNew ? at.prepared : at.unpacked;
+    if (file->m_nKind == kPatchFileDelete) {
+      journal.AddDelete(at.installed);
+    } else if (at.installed == versionFile) {
+      journal.SetVersionFile(prepared, at.installed);
+    } else {
+      journal.AddMove(prepared, at.installed);
+    }
+  }
+  if (!journal.Commit(kSource)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error,MoveFile error  Path =%s", kSource, __LINE__, kWorkDir);
     return CP_USER_COPY_FAILED;
   }
+  int32_t position = 0;
+  for (size_t i = 0; i < described.size(); ++i) Notify(NM_PATCH_FILE_INDEX, 0, ++position);
   return CP_USER_SUCCESS;
 }
 
@@ -346,6 +362,14 @@ int RvPatchUser::InstallGamePage() {
   int32_t count = static_cast<int32_t>(m_packages.size());
   Notify(NM_INSTALL_PAGE_COUNT, 0, reinterpret_cast<platform::LParam>(&count));
   Notify(NM_INSTALL_PAGE_UNZIP, 0, 0);
+  // The packages are unpacked into a staging folder and moved into the game root as one step,
+  // "GameInfo.ini" last: the game counts as installed only once all of it is there.
+  if (platform::PathExists(kInstallStageDir)) DeleteDirTree(kInstallStageDir);
+  if (!MakeDirsForPath(kInstallStageDir, false)) {
+    Notify(NM_INSTALL_PAGE_MISSING, 0, CP_USER_MISSING);
+    WriteLaunchLog("FILE=%s,LINE=%d ,Unzip Error, CreateFileDir Error  Path =%s", kSource, __LINE__, kInstallStageDir);
+    return CP_USER_MISSING;
+  }
   int32_t index = 0;
   for (const PatchPackageInfo& package : m_packages) {
     Notify(NM_INSTALL_PAGE_INDEX, 0, ++index);
@@ -353,16 +377,69 @@ int RvPatchUser::InstallGamePage() {
     if (!FileExists(path)) {
       Notify(NM_INSTALL_PAGE_MISSING, 0, CP_USER_MISSING);
       WriteLaunchLog("FILE=%s,LINE=%d ,Unzip Error Packahe not find  Package =%s", kSource, __LINE__, path.c_str());
+      CleanWorkingFolder();
       return CP_USER_MISSING;
     }
-    if (!UnComPress(path, "..\\")) {
+    if (!UnComPress(path, kInstallStageDir)) {
       Notify(NM_INSTALL_PAGE_UNZIP_FAIL, 0, CP_USER_UNZIP_FAILED);
       WriteLaunchLog("FILE=%s,LINE=%d ,Unzip Error, UnComPress Error  Path =%s", kSource, __LINE__, path.c_str());
+      CleanWorkingFolder();
       return CP_USER_UNZIP_FAILED;
     }
+    platform::KillPoint("install.unpacked");
   }
+  if (!MoveStagedInstall()) {
+    Notify(NM_INSTALL_PAGE_UNZIP_FAIL, 0, CP_USER_COPY_FAILED);
+    CleanWorkingFolder();
+    return CP_USER_COPY_FAILED;
+  }
+  CleanWorkingFolder();
   Notify(NM_INSTALL_PAGE_DONE, 0, 0);
   WriteLaunchLog("FILE=%s,LINE=%d ,CP_USER_SUCCESS ", kSource, __LINE__);
   DeleteDirTree(m_strPackageDir);
   return CP_USER_SUCCESS;
+}
+
+void RvPatchUser::CleanWorkingFolder() {
+  if (CommitJournal::Pending() || !platform::PathExists(kWorkDir)) return;
+  if (!DeleteDirTree(kWorkDir)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Delete Dir ,Dir=%s open error   ", kSource, __LINE__, kWorkDir);
+  }
+}
+
+namespace {
+
+// Every file below a staging folder, as paths relative to it.
+bool ListStagedFiles(const std::string& folder, const std::string& relative, std::vector<std::string>* files) {
+  std::vector<platform::DirEntry> entries;
+  if (!platform::ListDir(relative.empty() ? folder : folder + relative, &entries)) return false;
+  for (const platform::DirEntry& entry : entries) {
+    const std::string path = relative + entry.name;
+    if (entry.isDirectory) {
+      if (!ListStagedFiles(folder, path + "\\", files)) return false;
+    } else {
+      files->push_back(path);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool RvPatchUser::MoveStagedInstall() {
+  std::vector<std::string> staged;
+  if (!ListStagedFiles(kInstallStageDir, std::string(), &staged)) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,Install Error, staged files unreadable  Path =%s", kSource, __LINE__,
+                   kInstallStageDir);
+    return false;
+  }
+  CommitJournal journal;
+  for (const std::string& path : staged) {
+    if (path == "GameInfo.ini") {
+      journal.SetVersionFile(kInstallStageDir + path, kGameRoot + path);
+    } else {
+      journal.AddMove(kInstallStageDir + path, kGameRoot + path);
+    }
+  }
+  return journal.Commit(kSource);
 }

@@ -48,6 +48,10 @@ class RvPatchUser {
   // Copies source to destination without its container markers; sets m_bUserXdel for a delta.
   bool DoAnalysisFile(const std::string& source, const std::string& destination);
 
+  // Removes the working folder an ended or interrupted run left, unless a step still waits in
+  // its commit journal for files staged there.
+  static void CleanWorkingFolder();
+
   const std::string& GetVersionOld() const { return m_strVersionOld; }
   const std::string& GetVersionNew() const { return m_strVersionNew; }
 
@@ -69,7 +73,12 @@ class RvPatchUser {
   int PrepareDescribedFiles(std::vector<std::pair<const PatchFileInfo*, FilePlaces>>* described, int32_t* position);
   bool PrepareOne(const PatchFileInfo& file, const FilePlaces& at);
   void ReportPrepared(const StepFileOutcome& outcome);
-  int InstallFile(const PatchFileInfo& file, const FilePlaces& at);
+  // The install step of UpdatePatchFile: every prepared file moves into the client directory as
+  // one step that a crash cannot leave half done (CommitJournal), the game information file last.
+  int InstallPreparedFiles(const std::vector<std::pair<const PatchFileInfo*, FilePlaces>>& described);
+  int CheckInstallable(const PatchFileInfo& file, const FilePlaces& at);
+  // The unpacked install packages move from the staging folder into the game root.
+  bool MoveStagedInstall();
 
   platform::WindowHandle m_hWnd;
   std::string m_strClientDir;

@@ -93,6 +93,10 @@ constexpr uint32_t NM_INSTALL_PAGE_MISSING = 17686;     // lParam 2
 constexpr uint32_t NM_INSTALL_PAGE_UNZIP_FAIL = 17687;  // lParam 8
 constexpr uint32_t NM_INSTALL_PAGE_DONE = 17688;
 
+// Any procedure: another run (a second launcher, qmupdate) holds the launcher folder or the game
+// root, so this one did nothing. It is the run's final notification.
+constexpr uint32_t NM_UPDATE_FOLDER_BUSY = 18790;
+
 // Repair run, to a window that asked for it (ProcedureManager::SetRepairBatching): a run of
 // consecutive files found intact, lParam the address of a RepairFilesChecked valid during the
 // send. The window takes each file i as if it had received NM_REPAIR_FILE_STEP (1, i),

@@ -18,6 +18,11 @@ constexpr int PROCEDURE_ID_GAME_PATCH = 3;
 constexpr int PROCEDURE_ID_GAME_REPAIR_MARKED = 4;
 constexpr int PROCEDURE_ID_GAME_INSTALL = 5;
 
+// The result of any procedure whose launcher folder or game root another run holds; no procedure
+// uses it for anything else.
+constexpr int kResultFolderBusy = 90;
+inline constexpr ResultNotification kFolderBusyResult = {kResultFolderBusy, NM_UPDATE_FOLDER_BUSY, "folder busy"};
+
 inline constexpr ResultNotification kSelfPatchResults[] = {
     {6, NM_LAUNCHER_SELF_PATCH_FAIL_DOWN_VERSION, "down version"},
     {7, NM_LAUNCHER_SELF_PATCH_FAIL_READ_VERSION, "read version"},
@@ -89,6 +94,7 @@ inline const ResultNotification* FindResultNotification(int procedureId, int res
     }
     return nullptr;
   };
+  if (result == kResultFolderBusy && StartNotificationOf(procedureId) != 0) return &kFolderBusyResult;
   switch (procedureId) {
     case PROCEDURE_ID_SELF_PATCH:
       return find(kSelfPatchResults);

@@ -43,7 +43,7 @@ bool LauncherFlow::Handle(uint32_t message, platform::WParam, platform::LParam) 
   if (m_closed) {
     // The window is closing: late notifications of a worker change nothing.
     return InRange(message, NM_LAUNCHER_SELF_PATCH_START, NM_GAME_INSTALL_DOWNLOAD_BEGIN) ||
-           InRange(message, NM_PATCH_UPDATE_START, NM_INSTALL_PAGE_DONE);
+           InRange(message, NM_PATCH_UPDATE_START, NM_INSTALL_PAGE_DONE) || message == NM_UPDATE_FOLDER_BUSY;
   }
   switch (message) {
     case NM_LAUNCHER_SELF_PATCH_START:
@@ -121,6 +121,13 @@ bool LauncherFlow::Handle(uint32_t message, platform::WParam, platform::LParam) 
     case NM_INSTALL_PAGE_DONE:
       Report(LE_InstallSuccess, u"", EventDelivery::Wait);
       StartUpdateCheck();
+      return true;
+    case NM_UPDATE_FOLDER_BUSY:
+      // A second launcher or qmupdate is updating this game: this window changes nothing.
+      m_progress.SetStatus(u"另一个程序正在更新游戏");
+      m_view.ShowBox(kPromptTitle, u"另一个启动器或更新程序正在更新这个游戏，\r\n请等它结束后再打开启动器。",
+                     kBoxLayoutStandard);
+      CloseWindow();
       return true;
     default:
       break;

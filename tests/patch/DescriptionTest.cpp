@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "patch/InfoCrypt.h"
 #include "patch/RuntimeText.h"
@@ -203,7 +204,14 @@ class RvVersionRepairInfoTest : public ::testing::Test {
   qmtest::ScratchDir dir;
   qmtest::ChangeDir cwd{dir.path()};
   std::string path = dir / "GameInfo.ini";
-  bool WorkingCopyLeft() { return platform::PathExists(InfoWorkingCopyPath()); }
+  bool WorkingCopyLeft() {
+    std::vector<platform::DirEntry> entries;
+    platform::ListDir(platform::TempFolder(), &entries);
+    for (const platform::DirEntry& entry : entries) {
+      if (entry.name.rfind(kInfoWorkingCopyName, 0) == 0) return true;
+    }
+    return false;
+  }
 };
 
 TEST_F(RvVersionRepairInfoTest, ReadsTheFileListThroughTheWorkingCopy) {

@@ -217,7 +217,9 @@ TEST(InfoWorkingCopy, DeciphersACopyAndDeletesIt) {
   {
     InfoWorkingCopy copy(dir / "GameInfo.ini");
     copyPath = copy.Path();
-    EXPECT_EQ(copyPath, platform::TempFolder() + "\\GameInfo.ini.UnCypt");
+    // A name of its own: two readers (two runs, two launchers) never share a working copy.
+    EXPECT_EQ(copyPath.rfind(platform::TempFolder() + "\\GameInfo.ini.UnCypt.", 0), 0u) << copyPath;
+    EXPECT_NE(InfoWorkingCopyPath(), copyPath);
     EXPECT_TRUE(copy.Deciphered());
     EXPECT_EQ(qmtest::ReadFile(platform::NativePath(copyPath)), body);
   }

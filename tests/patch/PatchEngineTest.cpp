@@ -229,21 +229,26 @@ TEST_F(PatchEngineTest, FailuresBeforeInstallingLeaveTheClientUntouched) {
   }
 }
 
-TEST_F(PatchEngineTest, InstallFailuresStopAtTheFailingFile) {
+TEST_F(PatchEngineTest, AFileTheStepCannotReplaceRefusesTheStepBeforeAnyChange) {
   Publish(/*packageSize=*/int64_t{1} << 30);
   // An updated file must be deletable: a read-only installed file stops the step (the player's
   // copy is not overwritten behind its attribute); an absent one cannot be updated.
   fs::permissions(dir / "game/client/whole.bin", fs::perms::owner_write, fs::perm_options::remove);
+  const Tree before = patchtest::ReadTree(dir / "game");
   std::vector<Notification> notes;
   EXPECT_EQ(Apply(&notes), CP_USER_MISSING);
   EXPECT_NE(Log().find("Analysis Error,DeleteFile error  Path =..\\game\\client\\whole.bin"), std::string::npos);
-  // The game information file comes last, so the client still names the old version.
-  EXPECT_EQ(ReadFile(dir / "game/GameInfo.ini"), patchtest::GameInfoFor("v1"));
+  // Every file is checked before the first one moves: the client is as it was, and no journal
+  // waits to be completed.
+  EXPECT_TRUE(patchtest::ReadTree(dir / "game") == before);
+  EXPECT_FALSE(fs::exists(dir / "launcher/QMCommit.journal"));
   EXPECT_TRUE(fs::exists(dir / "launcher/TempUpdata"));
 
-  // Files before it are in place (no rollback), deletions and the rest are not done yet.
-  EXPECT_TRUE(ReadFile(dir / "game/client/data/big.pak") == patchtest::Version2()["client/data/big.pak"]);
-  EXPECT_TRUE(fs::exists(dir / "game/client/old.txt"));
+  fs::permissions(dir / "game/client/whole.bin", fs::perms::owner_write, fs::perm_options::add);
+  fs::remove(dir / "game/client/old.txt");  // a file the step deletes
+  EXPECT_EQ(Apply(&notes), CP_USER_MISSING);
+  EXPECT_NE(Log().find("Analysis Error,DeleteFile error  Path =..\\game\\client\\old.txt"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir / "game/GameInfo.ini"), patchtest::GameInfoFor("v1"));
 }
 
 TEST_F(PatchEngineTest, StepsOfDeletionsOnlyAndStepsWithoutChanges) {

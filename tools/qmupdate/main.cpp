@@ -33,7 +33,8 @@ const char kUsage[] =
     "Events are reported to the event log service as the launcher reports them (the environment\n"
     "variable QM_EVENT_LOG_BASE replaces the built-in service address).\n"
     "Exit status: the procedure's result code (see the launcher's documentation), 64 for usage\n"
-    "errors, 65 when the procedure could not be started.\n";
+    "errors, 65 when the procedure could not be started, 90 when another run (a launcher or\n"
+    "qmupdate) is updating the same launcher folder or game root.\n";
 
 int AskOnTerminal(const std::u16string& caption, const std::u16string& text) {
   std::fprintf(stderr, "%s: %s [y/N] ", platform::Utf16ToUtf8(caption).c_str(), platform::Utf16ToUtf8(text).c_str());
@@ -114,5 +115,10 @@ int main(int argc, char** argv) {
   }
   platform::RunMessageLoopUntil([&] { return !manager.WorkerAlive(); });
   WaitForPendingReports(5000);
+  if (manager.LastResult() == kResultFolderBusy) {
+    std::fprintf(stderr,
+                 "qmupdate: another run (a launcher or qmupdate) is updating this launcher folder or game "
+                 "root; nothing was changed, try again when it has ended\n");
+  }
   return manager.LastResult();
 }

@@ -449,6 +449,21 @@ TEST_F(MainWindowFlow, ARefusedRepairStartKeepsTheOperationTheWindowFollowed) {
   EXPECT_TRUE(m_view.startEnabled);
 }
 
+TEST_F(MainWindowFlow, AFolderAnotherRunHoldsIsSaidAndTheWindowCloses) {
+  // Whichever procedure met the other run, the window says why it changes nothing and closes.
+  for (uint32_t start : {NM_LAUNCHER_SELF_PATCH_START, NM_GAME_PATCH_START, NM_GAME_REPAIR_START}) {
+    RecordingView view;
+    RecordingBackend backend;
+    LauncherController controller(view, backend);
+    controller.OnNotification(start, 0, 0);
+    EXPECT_TRUE(controller.OnNotification(NM_UPDATE_FOLDER_BUSY, 0, 0));
+    ASSERT_EQ(view.Boxes().size(), 1u);
+    EXPECT_NE(view.Boxes()[0].text.find(u"另一个启动器或更新程序正在更新这个游戏"), std::u16string::npos);
+    EXPECT_EQ(view.closed, 1);
+    EXPECT_TRUE(backend.Calls().empty());
+  }
+}
+
 TEST_F(MainWindowFlow, NotificationsAfterTheWindowClosedChangeNothing) {
   Send(NM_LAUNCHER_SELF_PATCH_FAIL_DOWN_VERSION);
   ASSERT_EQ(m_view.closed, 1);
