@@ -118,14 +118,26 @@ int RvPatchUser::CheckPatch() {
   m_strVersionNew = info.GetVersionNew();
   m_packages = info.GetPackages();
 
-  for (const PatchPackageInfo& package : m_packages) {
+  // The packages' digests are made side by side; they are judged in order, as one at a time.
+  std::vector<std::string> digests(m_packages.size());
+  std::vector<OrderedJobs::Job> jobs;
+  for (size_t i = 0; i < m_packages.size(); ++i) {
+    const std::string path = m_strPatchDir + "\\" + m_packages[i].m_strName;
+    std::string* md5 = &digests[i];
+    jobs.push_back([path, md5] { return FileExists(path) && FileMd5(path, md5); });
+  }
+  OrderedJobs digest(std::move(jobs), PrepareWorkers(), PrepareWorkers());
+  for (size_t i = 0; i < m_packages.size(); ++i) {
+    const PatchPackageInfo& package = m_packages[i];
     const std::string path = m_strPatchDir + "\\" + package.m_strName;
+    const bool made = digest.Take(i);
+    if (!made) digest.Cancel();
     if (!FileExists(path)) {
       WriteLaunchLog("FILE=%s,LINE=%d ,UpdatePackge cant find,Package=%s", kSource, __LINE__, path.c_str());
       return CP_USER_MISSING;
     }
-    std::string md5;
-    if (!FileMd5(path, &md5)) {
+    const std::string& md5 = digests[i];
+    if (!made) {
       WriteLaunchLog("FILE=%s,LINE=%d ,UpdatePackge MD5 Make error,Package=%s", kSource, __LINE__, path.c_str());
       return CP_USER_PACKAGE_MD5_FAILED;
     }

@@ -29,9 +29,11 @@ unsigned char* ThreadReadBuffer() {
 // A big file is read on a second thread while this one digests the piece before: the copy out of
 // the page cache (or the wait for the disk) then costs no time of the digest's.
 bool StreamAhead(FILE* f, const std::function<void(const unsigned char*, size_t)>& consume) {
+  // Small pieces, so that the ring stays in the cache the two cores share.
   constexpr size_t kSlots = 4;
+  constexpr size_t kPiece = 256 << 10;
   std::vector<std::unique_ptr<unsigned char[]>> slots;
-  for (size_t i = 0; i < kSlots; ++i) slots.emplace_back(new unsigned char[kReadChunk]);
+  for (size_t i = 0; i < kSlots; ++i) slots.emplace_back(new unsigned char[kPiece]);
   std::vector<size_t> filled(kSlots, 0);
   std::mutex mutex;
   std::condition_variable changed;
@@ -44,8 +46,8 @@ bool StreamAhead(FILE* f, const std::function<void(const unsigned char*, size_t)
         changed.wait(lock, [&] { return produced - consumed < kSlots; });
       }
       unsigned char* slot = slots[produced % kSlots].get();
-      const size_t n = std::fread(slot, 1, kReadChunk, f);
-      const bool last = n < kReadChunk;
+      const size_t n = std::fread(slot, 1, kPiece, f);
+      const bool last = n < kPiece;
       std::lock_guard<std::mutex> lock(mutex);
       filled[produced % kSlots] = n;
       ++produced;
@@ -78,13 +80,14 @@ bool StreamAhead(FILE* f, const std::function<void(const unsigned char*, size_t)
 
 }  // namespace
 
-bool StreamFile(const std::string& path, const std::function<void(const unsigned char*, size_t)>& consume) {
+bool StreamFile(const std::string& path, const std::function<void(const unsigned char*, size_t)>& consume,
+                bool readAhead) {
   if (path.empty() || !platform::PathExists(path)) return false;
   platform::FileHandle f = platform::OpenFile(path, "rb");
   if (!f) return false;
   // Reads go straight into our buffer; the stream's own buffer would only add a copy.
   std::setvbuf(f.get(), nullptr, _IONBF, 0);
-  if (platform::FileSize(path) >= kReadAheadFrom && std::thread::hardware_concurrency() > 1) {
+  if (readAhead && platform::FileSize(path) >= kReadAheadFrom && std::thread::hardware_concurrency() > 1) {
     return StreamAhead(f.get(), consume);
   }
   unsigned char* buffer = ThreadReadBuffer();
