@@ -9,7 +9,9 @@
 #include "platform/process.h"
 
 bool CloseRunningClient(platform::WindowHandle owner, const char* source, int terminateFailLine) {
-  platform::ProcessId client = OpenProcessByName("Gearhollow.exe");
+  // Only the client of this game root holds the files about to change; a copy of the game
+  // installed elsewhere is left running.
+  platform::ProcessId client = OpenProcessByName("Gearhollow.exe", "..\\");
   if (!client) return true;
   if (ShowMessageBox(kCloseClientQuestion, kPromptCaption, owner) != kBoxConfirm) return false;
   if (!platform::TerminateProcess(client)) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 class ProcedureHost;
+class SignedReleaseCheck;
 
 // One DownloadFile call: passes of transfers, the log label flipping after each pass.
 constexpr int kTransferPasses = 2;
@@ -50,8 +51,11 @@ struct FetchRequest {
 };
 
 // True when the file is at the local path (matching its MD5 when one is given). Every transfer
-// goes through host.DownloadFile with the procedure's id.
-bool FetchFile(ProcedureHost& host, int32_t id, const FetchRequest& request);
+// goes through host.DownloadFile with the procedure's id. With a signed-release check the file
+// must also be the signed one (its size and SHA-256, which then stand in for the MD5 pass), and a
+// download never writes more than the signed size.
+bool FetchFile(ProcedureHost& host, int32_t id, const FetchRequest& request,
+               SignedReleaseCheck* signedRelease = nullptr);
 
 // True when the file exists and its MD5 text equals md5.
 bool FileHasMd5(const std::string& path, const std::string& md5);

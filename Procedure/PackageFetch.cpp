@@ -59,15 +59,16 @@ bool ProcedureBase::FetchPackages(const PackageFetchRules& rules, const std::str
       return false;
     }
     const std::string localPath = folder + "\\" + entry.name;
-    if (!FileHasMd5(localPath, entry.md5)) {
+    std::vector<std::string> urls;
+    for (const std::string& prefix : urlPrefixes) urls.push_back(prefix + entry.name);
+    FetchLabels labels(rules.source);
+    labels.roundFailed = lines.roundFailed;
+    labels.md5Mismatch = lines.md5Mismatch;
+    labels.gaveUp = lines.gaveUp;
+    const FetchRequest request(urls, localPath, entry.md5, labels);
+    if (!PresentFileIsCurrent(request)) {
       if (messages.downloadBegin) Notify(messages.downloadBegin);
-      std::vector<std::string> urls;
-      for (const std::string& prefix : urlPrefixes) urls.push_back(prefix + entry.name);
-      FetchLabels labels(rules.source);
-      labels.roundFailed = lines.roundFailed;
-      labels.md5Mismatch = lines.md5Mismatch;
-      labels.gaveUp = lines.gaveUp;
-      if (!Fetch(FetchRequest(urls, localPath, entry.md5, labels))) {
+      if (!Fetch(request)) {
         *failure = rules.results.downloadFailed;
         return false;
       }

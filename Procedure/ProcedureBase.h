@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Procedure/FetchPolicy.h"
+#include "Procedure/SignedReleaseCheck.h"
 #include "platform/event.h"
 #include "platform/message_window.h"
 
@@ -13,7 +15,15 @@
 // worker no longer transfers (so that the window may start the next procedure).
 class ProcedureHost {
  public:
-  virtual bool DownloadFile(const std::string& url, const std::string& localPath, int32_t id) = 0;
+  // maxBytes >= 0: the body may not be longer (a signed size); the transfer stops there.
+  virtual bool DownloadFile(const std::string& url, const std::string& localPath, int32_t id,
+                            int64_t maxBytes = -1) = 0;
+  // The same, where otherBases are the URLs of the same file on the other bases, which a big
+  // file's transfer may take ranges from.
+  virtual bool DownloadFileFrom(const std::string& url, const std::vector<std::string>& /*otherBases*/,
+                                const std::string& localPath, int32_t id, int64_t maxBytes = -1) {
+    return DownloadFile(url, localPath, id, maxBytes);
+  }
   virtual void WorkerFinishing() = 0;
   virtual ~ProcedureHost() = default;
 };
@@ -29,6 +39,8 @@ class ProcedureBase {
   virtual int32_t Run() = 0;
   virtual void SetUrl(std::string url) = 0;
   virtual ~ProcedureBase() = default;
+  // Makes every later run accept only what this minisign public key signed.
+  void SetReleaseKey(const std::string& keyText) { m_signedRelease = std::make_unique<SignedReleaseCheck>(keyText); }
 
   ProcedureBase(const ProcedureBase&) = delete;
   ProcedureBase& operator=(const ProcedureBase&) = delete;
@@ -45,7 +57,15 @@ class ProcedureBase {
   void NotifyBytes(uint32_t message, double bytes);
   bool StopRequested();
   // Fetches one file by the procedures' download policy, with this procedure's id.
-  bool Fetch(const FetchRequest& request) { return FetchFile(*m_pHost, GetId(), request); }
+  bool Fetch(const FetchRequest& request) { return FetchFile(*m_pHost, GetId(), request, m_signedRelease.get()); }
+  // Called first by every run with the URLs of its entry file (version file or history): with a
+  // release key, the run accepts only files of that area's signed manifest.
+  void BeginSignedRun(const std::vector<std::string>& entryUrls) {
+    if (m_signedRelease) m_signedRelease->BeginRun(entryUrls);
+  }
+  // True when a file left by an earlier run may be kept: its MD5 matches, and with a release
+  // key it is the signed file.
+  bool PresentFileIsCurrent(const FetchRequest& request);
   // Counts, fetches and verifies the packages a description lists (defined in PackageFetch.cpp).
   // True when every package is in place; otherwise false with the run's result in *failure.
   bool FetchPackages(const PackageFetchRules& rules, const std::string& descriptionPath, const std::string& folder,
@@ -54,4 +74,5 @@ class ProcedureBase {
   platform::WindowHandle m_hMainWnd = 0;
   platform::Event* m_hStopEvent = nullptr;
   ProcedureHost* m_pHost;
+  std::unique_ptr<SignedReleaseCheck> m_signedRelease;  // null: no release key
 };

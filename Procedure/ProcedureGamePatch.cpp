@@ -12,6 +12,7 @@
 #include "patch/RvVersionRepairInfo.h"
 #include "platform/files.h"
 #include "platform/profile.h"
+#include "platform/profile_snapshot.h"
 
 namespace {
 const char kSource[] = "Procedure\\ProcedureGamePatch";
@@ -53,6 +54,7 @@ void ProcedureGamePatch::CleanWorkingFolders(int32_t result) {
 
 int32_t ProcedureGamePatch::RunChain() {
   if (!ParseVersionNow()) return kCheckGameInfo;
+  BeginSignedRun(VersionFileUrls(m_bases));
   if (!MakeDirsForPath(m_strLocalHistoryPath, true)) return kCreateDir;
   FetchLabels historyLabels(kSource);
   historyLabels.firstBaseFailed = 163;
@@ -107,12 +109,17 @@ bool ProcedureGamePatch::BuildChain() {
     WriteLaunchLog("FILE=%s,LINE=%d ,patchCount <= 0 || m_strNowVersion.empty()", kSource, 95);
     return false;
   }
-  for (int n = 0; n < count; ++n) {
+  // Only the sections the history holds can give steps: PatchNum bounds them but is never walked
+  // itself, so a history claiming two billion steps costs no more than the steps it has.
+  platform::ProfileSnapshot history;
+  history.Load(m_strLocalHistoryPath);
+  for (int n : history.IndexedSections("Patch_")) {
+    if (n >= count) break;
     char section[32];
     std::snprintf(section, sizeof section, "Patch_%d", n);
     PatchStep step;
-    step.from = platform::GetProfileString(section, "VersionFrom", "", m_strLocalHistoryPath, 260);
-    step.to = platform::GetProfileString(section, "VersionTo", "", m_strLocalHistoryPath, 260);
+    step.from = history.GetString(section, "VersionFrom", "", 260);
+    step.to = history.GetString(section, "VersionTo", "", 260);
     if (step.from.empty() || step.to.empty()) continue;
     for (int k = 0; k < 3; ++k) step.urls[k] = m_bases[k].folderPrefix + step.from + "_" + step.to;
     m_steps[step.from] = step;

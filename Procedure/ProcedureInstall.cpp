@@ -23,6 +23,7 @@ const PackageFetchRules kPackageRules = {
 
 int32_t ProcedureInstall::Run() {
   WriteLaunchLog("Start Install Game Page!");
+  BeginSignedRun(VersionFileUrls(m_bases));
   MakeDirsForPath(m_strLocalVersionPath, true);
   if (!Fetch(FetchRequest(VersionFileUrls(m_bases), m_strLocalVersionPath))) return kDownVersion;
   std::string version;

@@ -12,6 +12,7 @@
 #include "Procedure/ProcedureSelfPatch.h"
 #include "Procedure/ProcedureTexts.h"
 #include "Procedure/WorkingFolders.h"
+#include "build_config.h"
 #include "common/base/FileHelpers.h"
 #include "common/base/LaunchLog.h"
 #include "common/base/MessageBoxHook.h"
@@ -23,6 +24,7 @@
 #include "download/CAutoDownload_DariZiv.h"
 #include "download/FormatSizeText.h"
 #include "download/curl_global/CurlGlobal.h"
+#include "download/transfer/SegmentOptions.h"
 #include "patch/CommitJournal.h"
 #include "platform/clock.h"
 #include "platform/disk.h"
@@ -35,6 +37,7 @@ namespace {
 const char kSource[] = "Procedure\\ProcedureManager";
 const char kConfigPath[] = ".\\launcher.ini";
 const char kCommandWindowClass[] = "DOWNLOAD_CMD_WINDOW_CLASS";
+const char kDownloadSection[] = "download";
 constexpr uint64_t kMinimumFreeBytes = 2147483648ULL;
 
 thread_local std::atomic<bool>* t_finishingFlag = nullptr;
@@ -54,10 +57,13 @@ ProcedureManager::ProcedureManager() {
   markedOnly->SetMarkedOnly(true);
   m_procedures[PROCEDURE_ID_GAME_REPAIR_MARKED] = std::move(markedOnly);
   m_procedures[PROCEDURE_ID_GAME_INSTALL] = std::make_unique<ProcedureGameInstall>(this);
+  if (*QM_UPDATE_PUBLIC_KEY) SetUpdatePublicKey(QM_UPDATE_PUBLIC_KEY);
 
   if (CurlGlobalAcquire()) {
-    m_downloaders.push_back(std::make_unique<CAutoDownload_Curl>());
-    m_pHttpDownloader = m_downloaders.back().get();
+    auto curlDownloader = std::make_unique<CAutoDownload_Curl>();
+    m_pCurlDownloader = curlDownloader.get();
+    m_pHttpDownloader = curlDownloader.get();
+    m_downloaders.push_back(std::move(curlDownloader));
   }
   // The segmented downloader lives beside the HTTP one; every transfer goes through the latter.
   m_downloaders.push_back(std::make_unique<CAutoDownload_DariZiv>());
@@ -102,6 +108,7 @@ ProcedureManager::~ProcedureManager() {
   // The HTTP downloader goes before the libcurl initialisation it relies on.
   const bool heldCurl = m_pHttpDownloader != nullptr;
   m_pHttpDownloader = nullptr;
+  m_pCurlDownloader = nullptr;
   m_downloaders.clear();
   if (heldCurl) CurlGlobalRelease();
 }
@@ -265,7 +272,17 @@ bool ProcedureManager::DiskHasRoomFor(const std::string& localPath) {
   return false;
 }
 
-bool ProcedureManager::DownloadFile(const std::string& url, const std::string& localPath, int32_t id) {
+void ProcedureManager::SetUpdatePublicKey(const std::string& keyText) {
+  for (auto& [id, procedure] : m_procedures) procedure->SetReleaseKey(keyText);
+}
+
+bool ProcedureManager::DownloadFile(const std::string& url, const std::string& localPath, int32_t id,
+                                    int64_t maxBytes) {
+  return DownloadFileFrom(url, {}, localPath, id, maxBytes);
+}
+
+bool ProcedureManager::DownloadFileFrom(const std::string& url, const std::vector<std::string>& otherBases,
+                                        const std::string& localPath, int32_t id, int64_t maxBytes) {
   if (url.empty()) return false;
   MakeDirsForPath("temp_d", false);
   if (!DiskHasRoomFor(localPath)) return false;
@@ -274,12 +291,24 @@ bool ProcedureManager::DownloadFile(const std::string& url, const std::string& l
   std::snprintf(rand, sizeof rand, "?rand=%lu", static_cast<unsigned long>(platform::TickCount()));
   std::string requestUrl = ToForwardSlashes(url) + rand;
   std::string encodedUrl = UrlEncodeFileName(requestUrl);
+  // Big files over several connections and bases (launcher.ini [download]); connections=1 keeps
+  // every transfer on one connection to one base.
+  const SegmentOptions segments = SegmentOptions::FromSettings(
+      platform::GetProfileInt(kDownloadSection, "connections", SegmentOptions::kDefaultConnections, kConfigPath),
+      platform::GetProfileInt(kDownloadSection, "segmentThresholdMiB",
+                              static_cast<int>(SegmentOptions::kDefaultThreshold >> 20), kConfigPath));
+  std::vector<std::string> encodedOthers;
+  for (const std::string& other : otherBases)
+    encodedOthers.push_back(UrlEncodeFileName(ToForwardSlashes(other) + rand));
   for (int pass = 0; pass < kTransferPasses; ++pass) {
     for (int attempt = 0; attempt < kTransfersPerPass; ++attempt) {
       WriteLaunchLog("start file download: %s %s <-- %s ", m_bTransferLabelCurl ? "Curl" : "Ant", localPath.c_str(),
                      requestUrl.c_str());
       // Without libcurl's global initialisation there is no downloader: every attempt fails.
       if (!m_pHttpDownloader) continue;
+      m_pHttpDownloader->SetBodyLimit(maxBytes);
+      m_pCurlDownloader->SetSegmentOptions(segments);
+      m_pCurlDownloader->SetOtherBases(encodedOthers);
       if (!m_pHttpDownloader->Start(encodedUrl.c_str(), localPath.c_str(), m_hCommandWnd, static_cast<uint32_t>(id))) {
         continue;
       }

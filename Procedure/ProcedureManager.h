@@ -19,6 +19,7 @@
 #include "platform/message_window.h"
 
 class CAutoDownload;
+class CAutoDownload_Curl;
 class ProcedureSelfPatch;
 class ProcedureGameRepair;
 class ProcedureGamePatch;
@@ -46,7 +47,12 @@ class ProcedureManager : public ProcedureHost {
   // The main window takes NM_REPAIR_FILES_CHECKED: repair runs report intact files in batches.
   void SetRepairBatching(bool batched);
 
-  bool DownloadFile(const std::string& url, const std::string& localPath, int32_t id) override;
+  bool DownloadFile(const std::string& url, const std::string& localPath, int32_t id, int64_t maxBytes = -1) override;
+  bool DownloadFileFrom(const std::string& url, const std::vector<std::string>& otherBases,
+                        const std::string& localPath, int32_t id, int64_t maxBytes = -1) override;
+  // Every procedure accepts only releases signed with this minisign public key (the built-in
+  // QM_UPDATE_PUBLIC_KEY is set by the constructor; tests set their own).
+  void SetUpdatePublicKey(const std::string& keyText);
   void WorkerFinishing() override;
 
   // Answers the free space available to the caller on the disk of a path; tests replace it.
@@ -84,7 +90,8 @@ class ProcedureManager : public ProcedureHost {
   std::unique_ptr<platform::Event> m_hStopEvent;
   std::map<int32_t, std::unique_ptr<ProcedureBase>> m_procedures;
   std::vector<std::unique_ptr<CAutoDownload>> m_downloaders;
-  CAutoDownload* m_pHttpDownloader = nullptr;  // one of m_downloaders; null without libcurl
+  CAutoDownload* m_pHttpDownloader = nullptr;       // one of m_downloaders; null without libcurl
+  CAutoDownload_Curl* m_pCurlDownloader = nullptr;  // the same object
   bool m_bTransferLabelCurl = true;
   uint32_t m_lastSpeedTick = 0;
   std::mutex m_workersMutex;

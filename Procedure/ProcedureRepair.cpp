@@ -46,6 +46,7 @@ int32_t ProcedureRepair::Run() {
   WriteLaunchLog("start repair!");
   m_nReplaced = 0;
   m_journal = CommitJournal();
+  BeginSignedRun(VersionFileUrls(m_bases));
   MakeDirsForPath(m_strLocalVersionPath, true);
   if (!Fetch(FetchRequest(VersionFileUrls(m_bases), m_strLocalVersionPath))) return kDownVersion;
   std::string version;
@@ -174,6 +175,8 @@ int32_t ProcedureRepair::RepairEntry(const RepairFileInfo& entry, int index) {
   }
   platform::KillPoint("repair.fetched");
   Notify(NM_REPAIR_FILE_STEP, 3, index);
+  // A replaced file keeps its mode (a program stays executable); a download carries none.
+  platform::CopyPermissions(localPath, downloadPath);
   m_journal.AddMove(downloadPath, localPath);
   Notify(NM_REPAIR_FILE_STEP, 4, index);
   m_replacedPaths.insert(localPath);
@@ -195,8 +198,20 @@ bool ProcedureRepair::LoadLists() {
       return false;
     }
   }
+  // Nothing is deleted on the word of a list that is not a whole file list (an HTML page, an
+  // empty or cut-off body), nor of one naming no file while the installed list names some.
+  if (!fresh.IsComplete()) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,file list %s is not a complete file list; nothing deleted", kSource, __LINE__,
+                   m_strLocalListPath.c_str());
+    return false;
+  }
   RvVersionRepairInfo installed;
   installed.InputVerRepairInfoFile(m_strTargetFolder + kListName);
+  if (fresh.GetFileList().empty() && !installed.GetFileList().empty()) {
+    WriteLaunchLog("FILE=%s,LINE=%d ,file list %s names no file, the installed list %zu; nothing deleted", kSource,
+                   __LINE__, m_strLocalListPath.c_str(), installed.GetFileList().size());
+    return false;
+  }
 
   NotifyText(NM_VERSION_NEW, fresh.GetVersion());
   NotifyText(NM_VERSION_CURRENT, installed.GetVersion());

@@ -77,6 +77,9 @@ class CAutoDownload {
 
   // HTTP status of the last transfer completed at the protocol level; 0 until then.
   int32_t ResponseCode() const { return m_nResponseCode; }
+  // The longest body the next transfers may write (a signed size); a longer one fails as soon as
+  // it passes the limit, with no byte beyond it written. -1: no limit.
+  void SetBodyLimit(int64_t maxBytes) { m_nBodyLimit = maxBytes; }
 
  protected:
   // Stores the new state; when a window is bound and the state differs from the last one,
@@ -86,5 +89,6 @@ class CAutoDownload {
   void NotifyProgress();
 
   int32_t m_nResponseCode = 0;
+  int64_t m_nBodyLimit = -1;
   std::unique_ptr<DownloadBinding> m_binding;
 };

@@ -1,11 +1,11 @@
 #include "download/CAutoDownload_Curl.h"
 
-#include <curl/curl.h>
-
 #include <cinttypes>
 
 #include "common/base/FileHelpers.h"
 #include "common/base/LaunchLog.h"
+#include "download/transfer/MultiSourceTransfer.h"
+#include "download/transfer/ResumeRecord.h"
 #include "platform/clock.h"
 #include "platform/durable_file.h"
 #include "platform/files.h"
@@ -13,10 +13,13 @@
 namespace {
 constexpr const char* kSourceName = "AutoDownload_Curl";
 constexpr uint32_t kSampleIntervalMs = 1000;
-
-CURL* Handle(void* h) {
-  return static_cast<CURL*>(h);
-}
+// libcurl's default receive buffer (16 KiB) costs a recv, a poll and a progress call for every
+// 16 KiB; a larger one lets the socket hand over what it holds in one call (curl's own tool
+// uses 100 KiB).
+constexpr long kReceiveBufferBytes = 512 * 1024;
+// The window reads the same sample until the next one is taken (once a second), so telling it
+// more often than this only costs a round trip to its thread for every block received.
+constexpr uint32_t kNotifyIntervalMs = 100;
 }  // namespace
 
 CAutoDownload_Curl::CAutoDownload_Curl() = default;
@@ -58,35 +61,13 @@ bool CAutoDownload_Curl::Start(const char* url, const char* localPath, platform:
     ChangeState(DOWNLOAD_STATE_START_FAILED);
     return false;
   }
-  CURL* curl = curl_easy_init();
-  if (curl == nullptr) {
-    ChangeState(DOWNLOAD_STATE_START_FAILED);
-    return false;
-  }
-  m_hCurl = curl;
   m_binding->url = url;
   m_binding->localPath = localPath;
   m_binding->notifyWindow = notifyWindow;
   m_binding->messageId = messageId;
   m_strTempFile = TempFileNameFor(localPath);
-  m_hTempFile = platform::OpenFile(m_strTempFile, "wb");
-
-  bool ok = static_cast<bool>(m_hTempFile);
-  ok = ok && curl_easy_setopt(curl, CURLOPT_WRITEDATA, m_hTempFile.get()) == CURLE_OK;
-  ok = ok && curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CAutoDownload_Curl::WriteBlock) == CURLE_OK;
-  ok = ok && curl_easy_setopt(curl, CURLOPT_URL, url) == CURLE_OK;
-  ok = ok && curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CAutoDownload_Curl::ProgressFunction) == CURLE_OK;
-  ok = ok && curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this) == CURLE_OK;
-  ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedTime) == CURLE_OK;
-  ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedLimit) == CURLE_OK;
-  if (m_limits.connectTimeout > 0) {
-    ok = ok && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, m_limits.connectTimeout) == CURLE_OK;
-  }
-  if (m_limits.timeout > 0) ok = ok && curl_easy_setopt(curl, CURLOPT_TIMEOUT, m_limits.timeout) == CURLE_OK;
-  if (!ok) {
-    CloseTransfer();
+  // Not truncated here: what an interrupted transfer left may be continued by Run.
+  if (!m_tempFile.Open(m_strTempFile, false)) {
     ChangeState(DOWNLOAD_STATE_START_FAILED);
     return false;
   }
@@ -95,24 +76,44 @@ bool CAutoDownload_Curl::Start(const char* url, const char* localPath, platform:
 }
 
 void CAutoDownload_Curl::Run() {
-  if (GetState() != DOWNLOAD_STATE_PREPARED || m_hCurl == nullptr) return;
+  if (GetState() != DOWNLOAD_STATE_PREPARED || !m_tempFile.IsOpen()) return;
   m_bInRun = true;
+  m_bNotified = false;
   ChangeState(DOWNLOAD_STATE_RUNNING);
-  CURL* curl = Handle(m_hCurl);
-  CURLcode result = curl_easy_perform(curl);
-  if (result != CURLE_OK) {
+  std::vector<std::string> urls{m_binding->url};
+  if (m_segments.connections > 1) urls.insert(urls.end(), m_otherBases.begin(), m_otherBases.end());
+  ::TransferLimits limits;
+  limits.lowSpeedLimit = m_limits.lowSpeedLimit;
+  limits.lowSpeedTime = m_limits.lowSpeedTime;
+  limits.connectTimeout = m_limits.connectTimeout;
+  limits.timeout = m_limits.timeout;
+  limits.maxBytes = m_nBodyLimit;
+  limits.receiveBuffer = kReceiveBufferBytes;
+  TransferOutcome outcome;
+  {
+    MultiSourceTransfer transfer(urls, &m_tempFile, ResumeRecord::PathFor(m_strTempFile), m_segments, limits);
+    outcome = transfer.Run([this](int64_t total, int64_t received) { return OnProgress(total, received) == 0; });
+    const MultiSourceTransfer::Counters& counters = transfer.counters();
+    if (outcome.resumed) {
+      WriteLaunchLog("download resumed: %s kept %" PRId64 " of %" PRId64 " bytes", m_binding->localPath.c_str(),
+                     outcome.keptBytes, outcome.announced);
+    }
+    if (counters.connectionsStarted > 1) {
+      WriteLaunchLog("download over %d connections (%d failed, %d bases dropped): %s", counters.connectionsStarted,
+                     counters.connectionsFailed, counters.basesDropped, m_binding->localPath.c_str());
+    }
+  }
+  m_nResponseCode = static_cast<int32_t>(outcome.responseCode);
+  const int64_t announced = outcome.announced;
+  const long responseCode = outcome.responseCode;
+  if (outcome.kind != TransferOutcome::kComplete) {
     CloseTransfer();
     EndRun(DOWNLOAD_STATE_FAILED);
     return;
   }
-  curl_off_t announced = -1;
-  long responseCode = 0;
-  curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &responseCode);
-  m_nResponseCode = static_cast<int32_t>(responseCode);
-  // A flush that fails (a full disk) leaves a short file, which the length check catches.
+  // A failed close (a full disk) leaves a short file, which the length check catches.
   CloseTransfer();
-  if (responseCode != 200) {
+  if (responseCode != 200 && responseCode != 206) {
     EndRun(DOWNLOAD_STATE_FAILED);  // the error body stays in the temporary file
     return;
   }
@@ -160,22 +161,22 @@ void CAutoDownload_Curl::Stop() {
 
 void CAutoDownload_Curl::Reset() {
   Stop();
-  if (!m_bInRun.load()) CloseTransfer();
-}
-
-size_t CAutoDownload_Curl::WriteBlock(char* data, size_t size, size_t count, void* stream) {
-  return std::fwrite(data, size, count, static_cast<FILE*>(stream));
-}
-
-int CAutoDownload_Curl::ProgressFunction(void* self, int64_t total, int64_t received, int64_t, int64_t) {
-  return static_cast<CAutoDownload_Curl*>(self)->OnProgress(total, received);
+  if (!m_bInRun.load()) {
+    CloseTransfer();
+    m_otherBases.clear();
+  }
 }
 
 int CAutoDownload_Curl::OnProgress(int64_t total, int64_t received) {
   if (GetState() < DOWNLOAD_STATE_RUNNING) return 1;  // stopped: libcurl aborts the transfer
   if (total != 0 && received != 0) {
     TakeSample(total, received);
-    NotifyProgress();
+    uint32_t now = platform::TickCount();
+    if (!m_bNotified || now - m_dwNotifyTime >= kNotifyIntervalMs || received == total) {
+      m_bNotified = true;
+      m_dwNotifyTime = now;
+      NotifyProgress();
+    }
   }
   return 0;
 }
@@ -200,7 +201,5 @@ void CAutoDownload_Curl::TakeSample(int64_t total, int64_t received) {
 }
 
 void CAutoDownload_Curl::CloseTransfer() {
-  m_hTempFile.Close();
-  if (m_hCurl) curl_easy_cleanup(Handle(m_hCurl));
-  m_hCurl = nullptr;
+  m_tempFile.Close();
 }

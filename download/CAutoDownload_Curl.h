@@ -1,7 +1,12 @@
-// The HTTP downloader over libcurl's easy interface. A download runs to completion on the
-// thread that calls Run. The body is staged in "temp_d/~Rv.temp.<name>" (relative to the
-// current directory, whose "temp_d" folder the caller creates), checked against the length the
-// server announced and then moved (or, on another file system, copied) over the destination.
+// The HTTP downloader over libcurl. A download runs to completion on the thread that calls Run.
+// The body is staged in "temp_d/~Rv.temp.<name>" (relative to the current directory, whose
+// "temp_d" folder the caller creates), checked against the length the server announced and
+// then moved (or, on another file system, copied) over the destination.
+//
+// Beyond a plain download (MultiSourceTransfer.h): a staging file that an interrupted transfer
+// left with its resume record is continued with a range request when the server still has the
+// same file; a big file is fetched over several connections, also from the other bases given
+// with SetOtherBases, when SetSegmentOptions allows it.
 //
 // libcurl's global initialisation is held by the owner of the downloader (CurlGlobal.h).
 #pragma once
@@ -10,9 +15,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "download/CAutoDownload.h"
-#include "platform/file_handle.h"
+#include "download/transfer/SegmentOptions.h"
+#include "platform/random_access_file.h"
 
 // When libcurl gives a transfer up: below lowSpeedLimit bytes per second for lowSpeedTime
 // seconds (a stalled server), or after the time-outs in seconds, where 0 leaves libcurl's own.
@@ -31,6 +38,10 @@ class CAutoDownload_Curl : public CAutoDownload {
   // For the transfers started afterwards.
   void SetTransferLimits(const CurlTransferLimits& limits) { m_limits = limits; }
   const CurlTransferLimits& TransferLimits() const { return m_limits; }
+  // For the transfers started afterwards; the default is one connection.
+  void SetSegmentOptions(const SegmentOptions& options) { m_segments = options; }
+  // URLs of the same file on other bases, for the ranges of the next transfer; Reset forgets them.
+  void SetOtherBases(std::vector<std::string> urls) { m_otherBases = std::move(urls); }
 
   int GetKind() override { return DOWNLOAD_KIND_CURL; }
   uint32_t GetState() override;
@@ -46,11 +57,9 @@ class CAutoDownload_Curl : public CAutoDownload {
   static std::string TempFileNameFor(const std::string& localPath);
 
  private:
-  static size_t WriteBlock(char* data, size_t size, size_t count, void* stream);
-  static int ProgressFunction(void* self, int64_t total, int64_t received, int64_t, int64_t);
   int OnProgress(int64_t total, int64_t received);
   void TakeSample(int64_t total, int64_t received);
-  // Closes the temporary file and destroys the easy handle (also those a Start left behind).
+  // Closes the temporary file (also one a Start left behind).
   void CloseTransfer();
   // Moves the checked temporary file over the destination; false (with the error) when it
   // cannot be placed. The temporary file is gone either way.
@@ -58,9 +67,10 @@ class CAutoDownload_Curl : public CAutoDownload {
   void EndRun(uint32_t finalState);
 
   CurlTransferLimits m_limits;
+  SegmentOptions m_segments;
+  std::vector<std::string> m_otherBases;
   std::string m_strTempFile;
-  platform::FileHandle m_hTempFile;
-  void* m_hCurl = nullptr;  // CURL*
+  platform::RandomAccessFile m_tempFile;
   std::atomic<bool> m_bInRun{false};
 
   // Progress sample: read by the notified window while the transfer thread writes it.
@@ -68,4 +78,7 @@ class CAutoDownload_Curl : public CAutoDownload {
   std::atomic<int64_t> m_nReceived{0};
   std::atomic<uint32_t> m_dwSampleTime{0};  // tick count; 0 = no sample yet
   std::atomic<int32_t> m_nSpeed{0};
+  // When the window was last told about progress (transfer thread only).
+  bool m_bNotified = false;
+  uint32_t m_dwNotifyTime = 0;
 };

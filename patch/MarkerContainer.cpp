@@ -124,5 +124,6 @@ bool CopyWithoutMarkers(const std::string& source, const std::string& destinatio
     remaining -= static_cast<int64_t>(piece);
   }
   ok = out.Close() && ok;
-  return ok;
+  // The copy keeps the unpacked file's mode (a program stays executable), as a second name would.
+  return ok && platform::CopyPermissions(source, destination);
 }

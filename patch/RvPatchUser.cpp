@@ -10,6 +10,7 @@
 #include "common/notifications/Notifications.h"
 #include "patch/CommitJournal.h"
 #include "patch/InfoCrypt.h"
+#include "patch/InstalledClientCheck.h"
 #include "patch/MarkerContainer.h"
 #include "patch/OrderedJobs.h"
 #include "patch/PackagePath.h"
@@ -369,6 +370,13 @@ int RvPatchUser::InstallGamePage() {
   RvPatchInfo info;
   info.InputPackageInfoFile(m_strPackageInfoPath);
   m_packages = info.GetPackages();
+  // A description naming no package (an unreadable or empty body among them) installs nothing:
+  // it must not end as a finished install.
+  if (m_packages.empty()) {
+    Notify(NM_INSTALL_PAGE_MISSING, 0, CP_USER_MISSING);
+    WriteLaunchLog("FILE=%s,LINE=%d ,Unzip Error, no package in %s", kSource, __LINE__, m_strPackageInfoPath.c_str());
+    return CP_USER_MISSING;
+  }
 
   WriteLaunchLog("Start Unzip");
   int32_t count = static_cast<int32_t>(m_packages.size());
@@ -399,6 +407,16 @@ int RvPatchUser::InstallGamePage() {
       return CP_USER_UNZIP_FAILED;
     }
     platform::KillPoint("install.unpacked");
+  }
+  // The install counts as done only when the client is the release its file list describes: the
+  // staged client is checked against the staged list before anything reaches the game root, so a
+  // wrong package never reads as installed.
+  const std::string stagedList = std::string(kInstallStageDir) + "GameInfo.ini";
+  if (FileExists(stagedList) && !InstalledClientMatchesList(kInstallStageDir, stagedList)) {
+    Notify(NM_INSTALL_PAGE_UNZIP_FAIL, 0, CP_USER_UNZIP_FAILED);
+    WriteLaunchLog("FILE=%s,LINE=%d ,Unzip Error, the client differs from its file list", kSource, __LINE__);
+    CleanWorkingFolder();
+    return CP_USER_UNZIP_FAILED;
   }
   if (!MoveStagedInstall()) {
     Notify(NM_INSTALL_PAGE_UNZIP_FAIL, 0, CP_USER_COPY_FAILED);

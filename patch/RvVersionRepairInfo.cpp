@@ -42,16 +42,22 @@ std::vector<int> PresentFileIndexes(const IniReader& reader, const std::string& 
 bool RvVersionRepairInfo::InputVerRepairInfoFile(const std::string& path) {
   m_strVersion.clear();
   m_files.clear();
+  m_bComplete = false;
   InfoWorkingCopy copy(path);
   if (!copy.Deciphered()) return false;
 
   IniReader reader;
-  reader.Load(copy.Path());  // a failed load leaves missing keys: empty version, no files
+  const int loaded = reader.Load(copy.Path());  // a failed load leaves missing keys: empty version, no files
   std::string comment;
-  reader.GetValue("Version", "Version", m_strVersion, comment);
+  const int versionFound = reader.GetValue("Version", "Version", m_strVersion, comment);
   int count = 0;
-  reader.GetInt("FileList", "FileCount", count);
-  if (count <= 0) return true;
+  const int countFound = reader.GetInt("FileList", "FileCount", count);
+  const bool wellFormed = loaded == IniReader::kOk && versionFound == IniReader::kOk && !m_strVersion.empty() &&
+                          countFound == IniReader::kOk && count >= 0;
+  if (count <= 0) {
+    m_bComplete = wellFormed;
+    return true;
+  }
   const std::vector<int> indexes = PresentFileIndexes(reader, "FileList", count);
   m_files.reserve(indexes.size() + 1);
   for (int i : indexes) {
@@ -67,6 +73,7 @@ bool RvVersionRepairInfo::InputVerRepairInfoFile(const std::string& path) {
     file.m_nFlag = runtime_text::Atoi(pieces[4]);
     m_files.push_back(std::move(file));
   }
+  m_bComplete = wellFormed && m_files.size() == static_cast<size_t>(count);
   return true;
 }
 

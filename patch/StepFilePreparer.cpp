@@ -185,6 +185,8 @@ StepFileOutcome PrepareChanged(const PatchFileInfo& file, const StepFilePlaces& 
       failed.deltaFailed = true;
       return failed;
     }
+    // The new version keeps the installed file's mode: a delta carries none of its own.
+    platform::CopyPermissions(at.installed, at.unpacked);
     if (!FileMd5(at.unpacked, &md5)) {
       return Failed(
           Line("FILE=%s,LINE=%d ,Analysis Error, CCT_MD5 error  Path =%s", kSource, __LINE__, at.prepared.c_str()));

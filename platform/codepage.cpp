@@ -50,6 +50,26 @@ std::string Convert(const char* to, const char* from, std::string_view input, st
   return out;
 }
 
+// Without replacements: false at the first sequence that cannot be converted.
+bool ConvertExact(const char* to, const char* from, std::string_view input, std::string* out) {
+  out->clear();
+  if (input.empty()) return true;
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  out->resize(input.size() * 4 + 8);
+  char* in = const_cast<char*>(input.data());
+  size_t inLeft = input.size();
+  char* dst = out->data();
+  size_t outLeft = out->size();
+  size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
+  // Flush any shift state; the encodings used here have none, but a truncated input shows here.
+  bool ok = r != static_cast<size_t>(-1) && inLeft == 0 &&
+            iconv(cd, nullptr, nullptr, &dst, &outLeft) != static_cast<size_t>(-1);
+  iconv_close(cd);
+  out->resize(ok ? out->size() - outLeft : 0);
+  return ok;
+}
+
 const char* NarrowCodePage() {
   static const char* name = [] {
     iconv_t cd = iconv_open("UTF-8", "CP936");
@@ -77,6 +97,14 @@ std::string Utf8ToCp936(std::string_view text) {
   for (unsigned char c : text) ascii = ascii && c < 0x80;
   if (ascii) return std::string(text);
   return Convert(NarrowCodePage(), "UTF-8", text, "?", 1);
+}
+
+bool Utf8ToCp936Exact(std::string_view text, std::string* out) {
+  return ConvertExact(NarrowCodePage(), "UTF-8", text, out);
+}
+
+bool Cp936ToUtf8Exact(std::string_view text, std::string* out) {
+  return ConvertExact("UTF-8", NarrowCodePage(), text, out);
 }
 
 std::u16string Cp936ToUtf16(std::string_view text) {

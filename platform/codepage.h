@@ -16,4 +16,9 @@ std::string Utf16ToCp936(std::u16string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
 
+// Strict conversions for names that must arrive exactly: false when the text is not valid in its
+// code page or has a character the other one cannot represent.
+bool Utf8ToCp936Exact(std::string_view text, std::string* out);
+bool Cp936ToUtf8Exact(std::string_view text, std::string* out);
+
 }  // namespace platform

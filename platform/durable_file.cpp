@@ -15,10 +15,12 @@ namespace {
 
 constexpr const char kTemporarySuffix[] = ".qmplace~";
 
-// Only a file that may be overwritten is replaced; a missing one is simply created.
+// Only a file that may be overwritten is replaced; a missing one is simply created. A link at
+// the target is replaced by the new file (the rename replaces the name): nothing is written
+// through it, and what it points to is not looked at.
 bool TargetAcceptsPlacement(const std::string& nativeTarget) {
   struct stat st;
-  if (::stat(nativeTarget.c_str(), &st) != 0) return true;
+  if (::lstat(nativeTarget.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return true;
   if (S_ISDIR(st.st_mode)) {
     errno = EISDIR;
     return false;
@@ -59,8 +61,19 @@ bool FilePlacement::BeginNative(const std::string& nativeTarget) {
   Abandon();
   if (!TargetAcceptsPlacement(nativeTarget)) return false;
   const std::string temp = nativeTarget + kTemporarySuffix;
-  m_file = FileHandle(std::fopen(temp.c_str(), "wbe"));
-  if (!m_file) return false;
+  // The temporary name is the system's own: whatever is found there (a leftover, or a link that
+  // would take the bytes elsewhere) goes, and the file is made new.
+  ::unlink(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  m_file = FileHandle(::fdopen(fd, "wb"));
+  if (!m_file) {
+    const int saved = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    errno = saved;
+    return false;
+  }
   m_temp = temp;
   m_target = nativeTarget;
   return true;

@@ -3,7 +3,8 @@
 // renamed over the target, and the folder is synced so that the new name lasts as well. A
 // reader therefore sees the old file or the whole new one, also after a crash or a power cut.
 // A placement that fails leaves the old target as it was and no temporary file behind. A
-// read-only target is refused (EACCES), as the system refuses to overwrite one.
+// read-only target is refused (EACCES), as the system refuses to overwrite one. A target that is
+// a symbolic link is replaced by the new file; nothing is ever written through a link.
 #pragma once
 
 #include <cstddef>

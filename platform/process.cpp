@@ -171,9 +171,17 @@ bool StartProcess(const std::string& commandLine, const std::string& workingDire
   return Spawn(commandLine, workingDirectory, pid, -1);
 }
 
-std::vector<ProcessId> FindProcessesByExeName(const std::string& exeName) {
+std::vector<ProcessId> FindProcessesByExeName(const std::string& exeName, const std::string& insideFolder) {
   std::vector<ProcessId> found;
   std::string wanted = Cp936ToUtf8(exeName);
+  std::string folderPrefix;
+  if (!insideFolder.empty()) {
+    char* resolved = ::realpath(NativePath(insideFolder).c_str(), nullptr);
+    if (!resolved) return found;  // no such folder: nothing can run from it
+    folderPrefix = resolved;
+    std::free(resolved);
+    if (folderPrefix.back() != '/') folderPrefix += '/';
+  }
   DIR* proc = ::opendir("/proc");
   if (!proc) return found;
   while (dirent* e = ::readdir(proc)) {
@@ -190,6 +198,7 @@ std::vector<ProcessId> FindProcessesByExeName(const std::string& exeName) {
     if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0) {
       path.resize(path.size() - deleted.size());
     }
+    if (!folderPrefix.empty() && path.compare(0, folderPrefix.size(), folderPrefix) != 0) continue;
     if (path.substr(path.rfind('/') + 1) == wanted && ProcessIsRunning(static_cast<ProcessId>(pid))) {
       found.push_back(static_cast<ProcessId>(pid));
     }

@@ -21,7 +21,9 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 bool StartProcess(const std::string& commandLine, const std::string& workingDirectory, ProcessId* pid = nullptr);
 
 // Processes whose executable's file name equals exeName exactly (code page 936, case-sensitive).
-std::vector<ProcessId> FindProcessesByExeName(const std::string& exeName);
+// With insideFolder (a system path), only those whose executable lies somewhere below that
+// folder, links resolved on both sides.
+std::vector<ProcessId> FindProcessesByExeName(const std::string& exeName, const std::string& insideFolder = "");
 bool ProcessIsRunning(ProcessId pid);
 bool TerminateProcess(ProcessId pid);
 // Waits up to timeoutMs (negative: forever). Returns true when the process has ended; its exit

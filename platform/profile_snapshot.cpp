@@ -1,5 +1,6 @@
 #include "platform/profile_snapshot.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/files.h"
@@ -101,6 +102,31 @@ std::string ProfileSnapshot::GetString(const std::string& section, const std::st
 int ProfileSnapshot::GetInt(const std::string& section, const std::string& key, int defaultValue) const {
   const std::string* found = Find(section, key);
   return found ? ParseProfileInt(*found) : defaultValue;
+}
+
+namespace {
+
+// n when text is "<prefix><n>" with n as "%d" writes a non-negative int, else -1.
+long long IndexAfterPrefix(const std::string& text, const std::string& foldedPrefix) {
+  if (text.size() <= foldedPrefix.size() || text.compare(0, foldedPrefix.size(), foldedPrefix) != 0) return -1;
+  std::string digits = text.substr(foldedPrefix.size());
+  if (digits.size() > 10 || (digits.size() > 1 && digits[0] == '0')) return -1;
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+  long long n = std::stoll(digits);
+  return n > 0x7FFFFFFF ? -1 : n;
+}
+
+}  // namespace
+
+std::vector<int> ProfileSnapshot::IndexedSections(const std::string& prefix) const {
+  const std::string folded = Fold(prefix);
+  std::vector<int> indexes;
+  for (const auto& section : m_sections) {
+    long long n = IndexAfterPrefix(section.first, folded);
+    if (n >= 0) indexes.push_back(static_cast<int>(n));
+  }
+  std::sort(indexes.begin(), indexes.end());
+  return indexes;
 }
 
 int ProfileSnapshot::HighestIndexedKey(const std::string& section, const std::string& prefix, int* keyCount) const {

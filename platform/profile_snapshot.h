@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -26,6 +27,9 @@ class ProfileSnapshot {
   // it), or -1; keyCount, when given, receives how many such keys the section holds. Bounds a
   // count a description gives for such keys.
   int HighestIndexedKey(const std::string& section, const std::string& prefix, int* keyCount = nullptr) const;
+  // The n for which the file holds a section "<prefix><n>" (n in decimal as "%d" writes it), in
+  // increasing order: a count of such sections is walked over these alone, whatever it says.
+  std::vector<int> IndexedSections(const std::string& prefix) const;
 
  private:
   const std::string* Find(const std::string& section, const std::string& key) const;

@@ -32,7 +32,10 @@ done
 if [[ -z "$bin" ]]; then
   bash scripts/setup.sh
   build=${QM_BUILD_DIR:-build-release}
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCH=OFF >/dev/null
+  # The launcher accepts only releases signed with the demo key (scripts/demo); a real
+  # deployment builds with its own key (README, "Signed releases").
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCH=OFF \
+    -DQM_UPDATE_PUBLIC_KEY="$(sed -n 2p scripts/demo/demo-signing-key.pub)" >/dev/null
   cmake --build "$build" -j "$(nproc)"
   bin="$repo/$build/bin"
 fi
@@ -40,6 +43,7 @@ fi
 source scripts/journey/common.sh
 source scripts/journey/publish.sh
 source scripts/journey/services.sh
+source scripts/journey/dashboard.sh
 source scripts/journey/drive.sh
 source scripts/journey/verify.sh
 

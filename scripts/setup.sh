@@ -12,6 +12,11 @@ packages=(
   libcpp-httplib-dev libsqlite3-dev sqlite3
   nginx-light xvfb xdotool x11-apps imagemagick
   clang libclang-rt-14-dev
+  tmux
+  postgresql libpq-dev chromium
+  libsodium-dev minisign
+  zip 7zip locales
+  linux-perf aria2
 )
 
 missing=()

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/base/LaunchLog.h"
+#include "platform/durable_file.h"
 #include "platform/files.h"
 
 bool FileExists(const std::string& path) {
@@ -10,7 +12,8 @@ bool FileExists(const std::string& path) {
 }
 
 int32_t FileSizeOf(const std::string& path) {
-  if (path.empty()) return -1;
+  // A link in place of a file is never taken for the file: it counts as missing and is replaced.
+  if (path.empty() || platform::IsSymlink(path)) return -1;
   if (!platform::OpenFile(path, "rb")) return -1;
   int64_t size = platform::FileSize(path);
   if (size < 0) return -1;
@@ -30,15 +33,36 @@ size_t LastPathSeparator(const std::string& path) {
   return last;
 }
 
+namespace {
+
+// A relative path that stays in the current folder (the launcher folder): the system's own
+// folders. Paths into the game root begin with "..".
+bool IsBelowCurrentFolder(const std::string& path) {
+  if (path.empty() || path[0] == '\\' || path[0] == '/' || (path.size() >= 2 && path[1] == ':')) return false;
+  return !(path.size() >= 2 && path[0] == '.' && path[1] == '.' &&
+           (path.size() == 2 || path[2] == '\\' || path[2] == '/'));
+}
+
+}  // namespace
+
 bool MakeDirs(const std::string& directory) {
   if (directory.empty() || directory.size() > 260) return false;
-  if (platform::IsDirectory(directory)) return true;
+  // Below the launcher folder every component is checked: a link found where one of the
+  // system's folders belongs is removed and a real folder made, so that nothing is written
+  // through it. Elsewhere (the game root) a folder link the player placed is followed.
+  const bool ownFolder = IsBelowCurrentFolder(directory);
+  if (!ownFolder && platform::IsDirectory(directory)) return true;
   size_t sep = LastPathSeparator(directory);
   if (sep != std::string::npos && sep > 0) {
     std::string parent = directory.substr(0, sep);
     // "C:" and "/" are roots: nothing to make above them.
     if (!(parent.size() == 2 && parent[1] == ':') && !MakeDirs(parent)) return false;
   }
+  if (ownFolder && directory != "." && platform::IsSymlink(directory)) {
+    WriteLaunchLog("MakeDirs: %s is a link; removed and made as a folder", directory.c_str());
+    if (!platform::DeleteFile(directory)) return false;
+  }
+  if (platform::IsDirectory(directory)) return true;
   return platform::CreateDir(directory) || platform::IsDirectory(directory);
 }
 
@@ -58,27 +82,25 @@ bool MakeDirsForPath(const std::string& path, bool pathIsFile) {
 }
 
 bool DeleteDirTree(const std::string& directory) {
-  std::vector<platform::DirEntry> entries;
-  if (!platform::ListDir(directory, &entries)) return false;
-  for (const platform::DirEntry& entry : entries) {
-    std::string child = directory + "\\" + entry.name;
-    if (entry.isDirectory) {
-      if (!DeleteDirTree(child)) return false;
-    } else if (!platform::DeleteFile(child)) {
-      return false;
-    }
-  }
-  return platform::RemoveDir(directory);
+  // Links below the folder, or the folder itself when it is one, are removed as links: the
+  // content they point to is never touched.
+  return platform::DeleteTree(directory);
 }
 
 bool CopyFileOver(const std::string& source, const std::string& destination) {
   if (!platform::PathExists(source)) return false;
-  if (platform::PathExists(destination) && !platform::SetReadOnly(destination, false)) return false;
+  // A link at the destination is replaced by the copy; its target's attribute is not touched.
+  if (platform::PathExists(destination) && !platform::IsSymlink(destination) &&
+      !platform::SetReadOnly(destination, false)) {
+    return false;
+  }
   return platform::CopyFile(source, destination, false);
 }
 
 bool WriteWholeFile(const std::string& path, const void* bytes, size_t length) {
   if (!platform::PathExists(path)) return false;
+  // A link is replaced by the new content, never written through.
+  if (platform::IsSymlink(path)) return platform::PlaceFile(path, bytes, length);
   platform::SetReadOnly(path, false);
   // Rewritten in place, as its callers expect: it deciphers descriptions in the working folders,
   // which a later run fetches again, not files the system places.

@@ -1,11 +1,20 @@
 #include "common/base/LaunchLog.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/clock.h"
 #include "platform/files.h"
+
+namespace {
+std::atomic<LaunchLogEcho> g_echo{nullptr};
+}  // namespace
+
+void SetLaunchLogEcho(LaunchLogEcho echo) {
+  g_echo = echo;
+}
 
 void WriteLaunchLog(const char* format, ...) {
   char message[1024];
@@ -15,8 +24,12 @@ void WriteLaunchLog(const char* format, ...) {
   std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
 
-  std::printf("%s\n", message);
-  std::fflush(stdout);
+  if (LaunchLogEcho echo = g_echo.load()) {
+    echo(message);
+  } else {
+    std::printf("%s\n", message);
+    std::fflush(stdout);
+  }
 
   platform::FileHandle file = platform::OpenFile("Launch.log", "a");
   if (!file) file = platform::OpenFile("Launch.log", "w");

@@ -5,5 +5,6 @@
 
 #include "platform/process.h"
 
-// The first process whose executable file name equals exeName exactly, or 0 when none runs.
-platform::ProcessId OpenProcessByName(const std::string& exeName);
+// The first process whose executable file name equals exeName exactly, or 0 when none runs;
+// with insideFolder (a system path) only one whose executable lies below that folder.
+platform::ProcessId OpenProcessByName(const std::string& exeName, const std::string& insideFolder = "");

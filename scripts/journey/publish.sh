@@ -6,6 +6,10 @@
 installed_launcher_version=1.0.0
 published_launcher_version=1.0.1
 game_versions=(1.0 1.1 1.2)
+# The demo key pair: the default run builds its launcher with the public half, so every file
+# the journey fetches is checked against these signatures.
+demo_sign_key="$repo/scripts/demo/demo-signing-key.UNENCRYPTED-DEMO-ONLY.key"
+demo_public_key="$repo/scripts/demo/demo-signing-key.pub"
 
 publish_sample() {
   server_root="$scratch/www/GH/PCOB"
@@ -20,7 +24,7 @@ publish_sample() {
     "$bin/qmsample" "$folder" --release "$release" --version "$version" --stub "$bin/Gearhollow.exe" \
       "${sample_size[@]}" || fail "qmsample $version"
     say "sample client $version: $(find "$folder" -type f | wc -l) files, $(du -sh "$folder" | cut -f1); publishing"
-    "$bin/qmpublish" release "$folder" --version "$version" --root "$server_root" --package-size "$package_mib" \
+    "$bin/qmpublish" release "$folder" --init --version "$version" --root "$server_root" --package-size "$package_mib" \
       >>"$scratch/logs/qmpublish.log" 2>&1 || fail "qmpublish release $version (see logs/qmpublish.log)"
     release=$((release + 1))
   done
@@ -40,9 +44,17 @@ publish_sample() {
   cp "$bin/vcredist.exe" "$folder/vcredist.exe"
   printf 'QMLauncher.exe -repaire' >"$folder/repair.bat"
   printf 'Launcher %s: published by the run command.\r\n' "$published_launcher_version" >"$folder/更新说明.txt"
-  "$bin/qmpublish" launcher "$folder" --version "$published_launcher_version" --root "$server_root" \
+  "$bin/qmpublish" launcher "$folder" --init --version "$published_launcher_version" --root "$server_root" \
     >>"$scratch/logs/qmpublish.log" 2>&1 || fail "qmpublish launcher (see logs/qmpublish.log)"
   say "launcher release $published_launcher_version (installed list names $installed_launcher_version)"
+
+  # Sign the root as it is served (after the install version was rewritten) with the demo key,
+  # and check it as a launcher built with the demo public key will.
+  "$bin/qmpublish" sign "$server_root" --sign-key "$demo_sign_key" --expires 30d \
+    >>"$scratch/logs/qmpublish.log" 2>&1 || fail "qmpublish sign (see logs/qmpublish.log)"
+  "$bin/qmpublish" verify "$server_root" --public-key "$demo_public_key" \
+    >>"$scratch/logs/qmpublish.log" 2>&1 || fail "qmpublish verify (see logs/qmpublish.log)"
+  say "signed with the demo key $(sed -n '1s/.* //p' "$demo_public_key") and verified"
 
   cp -r "$repo/scripts/demo/pages/." "$scratch/www/"
 }

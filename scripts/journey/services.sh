@@ -23,7 +23,7 @@ start_update_server() {
 
 start_event_log() {
   event_db="$scratch/eventlog/events.db"
-  "$bin/qmeventlog" serve --db "$event_db" --port "$eventlog_port" >"$scratch/logs/eventlog.log" 2>&1 &
+  "$bin/qmeventlog" serve --db "$event_db" --port "$eventlog_port" -v >"$scratch/logs/eventlog.log" 2>&1 &
   started_pids+=($!)
   wait_until 30 port_in_use "$eventlog_port" || fail "the event log service did not start (see logs/eventlog.log)"
   say "event log service: http://127.0.0.1:$eventlog_port/qm-bi-log-service/UploadHttpServlet"

@@ -64,6 +64,24 @@ launcher_started_twice() { [[ $(event_names | grep -cx LE_LauncherStart) == 2 ]]
 
 attributed_to_campaign() { [[ -n "$journey_device" ]]; }
 
+# A launcher built with the demo public key carries its base64 line.
+# The build's configuration says which key its launcher carries (an optimised program need not
+# hold the key text in one piece).
+launcher_checks_signatures() {
+  local key
+  key=$(sed -n 2p "$demo_public_key")
+  grep -qxF "QM_UPDATE_PUBLIC_KEY:STRING=$key" "$bin/../CMakeCache.txt" 2>/dev/null || grep -qF "$key" "$bin/QMLauncher.exe"
+}
+
+# Every area the journey fetches from was accepted as signed by the demo key.
+signed_areas_accepted() {
+  local area
+  for area in LauncherVersion InstallVersion AutoPatch; do
+    grep -qs "signed release accepted: $area " "$launcher_dir"/Launch.log* ||
+      { say "      no accepted signed manifest of $area in the launcher's log"; return 1; }
+  done
+}
+
 verify_journey() {
   local newest=${game_versions[-1]}
   say "checking the result"
@@ -84,6 +102,11 @@ verify_journey() {
     LE_StartCPInstall LE_InstallSuccess LE_GameCheckUpdate LE_StartGamePatch LE_GamePatchNoNeed LE_GameStartSuccess
   check "two launcher starts reported (before and after the self-patch)" launcher_started_twice
   check "the events carry the campaign tag $campaign_tag" attributed_to_campaign
+  if launcher_checks_signatures; then
+    check "the launcher accepted only releases signed with the demo key" signed_areas_accepted
+  else
+    say "this build's launcher checks no signatures (QM_UPDATE_PUBLIC_KEY is not set)"
+  fi
 
   # What follows only reports: the checks above alone decide the run.
   "$bin/qmeventlog" list --db "$event_db" --device "$journey_device" >"$scratch/events.txt" ||
@@ -96,6 +119,7 @@ verify_journey() {
   echo "Event listing ($scratch/events.txt):"
   cat "$scratch/events.txt"
   echo
+  show_dashboard
   convert_shots
   say "screenshots:     $scratch/screenshots ($(find "$scratch/screenshots" -name '*.png' | wc -l) pictures)"
   say "launcher log:    $launcher_dir/Launch.log (and Launch.log.bak)"

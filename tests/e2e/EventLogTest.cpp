@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "support/ScratchDir.h"
-#include "tools/eventlog/EventStore.h"
 #include "tools/eventlog/EventUploadParser.h"
+#include "tools/eventlog/SqliteEventStore.h"
 
 namespace {
 
@@ -59,6 +59,9 @@ TEST(EventUploadParser, ReadsTheFieldsOfARecordAsSentUnencoded) {
       {"type=adevent&appkey=1&log=" + Record("LE_X", ""), false, "", ""},
       {"appkey=1&type=adevent&" + Record("LE_X", ""), false, "", ""},
       {"", false, "", ""},
+      // The stores keep text: bytes that are not UTF-8, and NUL bytes, are refused.
+      {Body(Record("LE_X", "\xff\xfe")), false, "", ""},
+      {Body(Record("LE_X", std::string("a\0b", 3))), false, "", ""},
   };
   for (const Case& c : cases) {
     UploadedEvent event;
@@ -86,16 +89,16 @@ TEST(EventStore, KeepsEventsInArrivalOrderAcrossReopening) {
   const std::string db = dir.path() + "/events.db";
   std::string error;
   {
-    EventStore store;
-    ASSERT_TRUE(store.Open(db, &error)) << error;
+    SqliteEventStore store;
+    ASSERT_TRUE(store.Open(db, false, &error)) << error;
     for (const char* name : {"B_second", "A_first", "C_third"}) {
       UploadedEvent event;
       ASSERT_TRUE(ParseEventUpload(Body(Record(name, std::string("参数 ") + name)), &event, &error));
       ASSERT_TRUE(store.Add(event, &error)) << error;
     }
   }
-  EventStore reopened;
-  ASSERT_TRUE(reopened.Open(db, &error)) << error;
+  SqliteEventStore reopened;
+  ASSERT_TRUE(reopened.Open(db, true, &error)) << error;
   std::vector<StoredEvent> events;
   ASSERT_TRUE(reopened.List(&events, &error)) << error;
   ASSERT_EQ(events.size(), 3u);

@@ -20,7 +20,7 @@ printf 'one more line\n' >>"$work/v2/client/readme.txt"
 seq 1 400 >"$work/v2/client/data/level.dat"
 printf 'new map\n' >"$work/v2/client/data/new.map"
 root="$work/root"
-"$qmpublish" release "$work/v1" --version 1.0.0 --root "$root" >/dev/null
+"$qmpublish" release "$work/v1" --init --version 1.0.0 --root "$root" >/dev/null
 "$qmpublish" release "$work/v2" --version 1.0.1 --root "$root" >/dev/null
 
 # Files of the same names are replaced; other seeds (the inputs that showed faults, hand-made

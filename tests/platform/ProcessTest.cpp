@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/folders.h"
@@ -11,6 +12,8 @@
 #include "platform/process.h"
 #include "platform/program_lookup.h"
 #include "support/ScratchDir.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -52,10 +55,24 @@ TEST(Process, FindsByExecutableNameAndTerminates) {
   auto found = platform::FindProcessesByExeName("Gearhollow.exe");
   EXPECT_NE(std::find(found.begin(), found.end(), pid), found.end());
   EXPECT_TRUE(platform::FindProcessesByExeName("gearhollow.exe").empty());
+  auto foundIn = [&](const std::string& folder) {
+    auto in = platform::FindProcessesByExeName("Gearhollow.exe", platform::SystemPath(folder));
+    return std::find(in.begin(), in.end(), pid) != in.end();
+  };
+  // Below a folder: the folder itself, a parent, a link to it; not a sibling that shares a prefix.
+  fs::create_directories(dir / "game2");
+  fs::create_symlink(dir.path(), dir / "link");
+  EXPECT_TRUE(foundIn(dir.path()));
+  EXPECT_TRUE(foundIn(fs::path(dir.path()).parent_path().string()));
+  EXPECT_TRUE(foundIn(dir / "link"));
+  EXPECT_FALSE(foundIn(dir / "game2"));
+  EXPECT_FALSE(foundIn(dir / "missing"));
   EXPECT_FALSE(platform::WaitProcess(pid, 0));
   EXPECT_TRUE(platform::TerminateProcess(pid));
   EXPECT_TRUE(platform::WaitProcess(pid, 5000));
-  EXPECT_TRUE(platform::FindProcessesByExeName("Gearhollow.exe").empty());
+  // Other tests may run a program of that name at the same time: only this one must be gone.
+  found = platform::FindProcessesByExeName("Gearhollow.exe");
+  EXPECT_EQ(std::find(found.begin(), found.end(), pid), found.end());
 }
 
 TEST(Process, RunHiddenCapturesOutputAndExitCode) {

@@ -87,7 +87,8 @@ class CrashSafety : public ProcedureFixture {
   }
 
   std::string CommandLine(const std::string& procedure) const {
-    return "\"" + BinDir() + "/qmupdate\" " + procedure + " --yes --base " + Base();
+    // --result-code: the exit status is the procedure's result code.
+    return "\"" + BinDir() + "/qmupdate\" " + procedure + " --yes --result-code --base " + Base();
   }
   // Runs qmupdate in a launcher folder and answers its exit status, or 128 + the signal that
   // ended it.

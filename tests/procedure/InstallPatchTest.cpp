@@ -131,18 +131,35 @@ TEST_F(InstallPatch, NoStepFromTheLocalVersionIsAClientVersionFailure) {
 TEST_F(InstallPatch, ARunningClientIsClosedOnlyWithTheUsersConsent) {
   PublishAll();
   InstallReleaseByCopy("1.1");
-  // A running program of the game's executable name (a copy of sleep, outside the client).
-  fs::create_directories(m_scratch / "running");
-  ASSERT_EQ(std::system(("cp /bin/sleep '" + m_scratch / "running/Gearhollow.exe'").c_str()), 0);
-  platform::ProcessId client = 0;
-  ASSERT_TRUE(platform::StartProcess("Gearhollow.exe 30", m_scratch / "running", &client));
   std::vector<std::u16string> asked;
   int answer = 2;
   SetMessageBoxHandler([&](const std::u16string& text, const std::u16string&, platform::WindowHandle, int) {
     asked.push_back(text);
     return answer;
   });
+  // A program of the game's executable name running from another folder (another copy of the
+  // game) is not this client: nobody is asked and the step is fetched.
+  fs::create_directories(m_scratch / "elsewhere");
+  ASSERT_EQ(std::system(("cp /bin/sleep '" + m_scratch / "elsewhere/Gearhollow.exe'").c_str()), 0);
+  platform::ProcessId other = 0;
+  ASSERT_TRUE(platform::StartProcess("Gearhollow.exe 30", m_scratch / "elsewhere", &other));
+  ASSERT_TRUE(m_manager->StartGamePatch(Base()));
+  ASSERT_TRUE(RunUntil(NM_GAME_PATCH_DONE, 60000));
+  EXPECT_TRUE(asked.empty());
+  EXPECT_TRUE(platform::ProcessIsRunning(other));
+  platform::TerminateProcess(other);
+  platform::WaitProcess(other, 5000);
 
+  // The client of this game root (a copy of sleep inside it) is closed only with consent.
+  InstallReleaseByCopy("1.1");
+  m_server.ClearRequests();
+  fs::create_directories(Game("running"));
+  ASSERT_EQ(std::system(("cp /bin/sleep '" + Game("running/Gearhollow.exe'")).c_str()), 0);
+  platform::ProcessId client = 0;
+  ASSERT_TRUE(platform::StartProcess("Gearhollow.exe 30", Game("running"), &client));
+  m_window = std::make_unique<RecordingWindow>();
+  m_manager = std::make_unique<ProcedureManager>();
+  m_manager->Init(m_window->handle());
   ASSERT_TRUE(m_manager->StartGamePatch(Base()));
   ASSERT_TRUE(RunUntil(NM_GAME_PATCH_FAIL_GAME_RUNNING));
   EXPECT_EQ(asked, std::vector<std::u16string>{kCloseClientQuestion});
@@ -156,6 +173,7 @@ TEST_F(InstallPatch, ARunningClientIsClosedOnlyWithTheUsersConsent) {
   ASSERT_TRUE(m_manager->StartGamePatch(Base()));
   ASSERT_TRUE(RunUntil(NM_GAME_PATCH_DONE, 60000));
   EXPECT_TRUE(platform::WaitProcess(client, 5000));
+  fs::remove_all(Game("running"));
   EXPECT_EQ(DiffAgainstRelease("1.2"), "");
   SetMessageBoxHandler(nullptr);
 }
@@ -181,16 +199,16 @@ TEST_F(InstallPatch, ConsoleUpdaterInstallsAndPatchesFromAShell) {
   std::string qmupdate = "\"" + BinDir() + "/qmupdate\" ";
   std::string output;
   int code = -1;
-  ASSERT_TRUE(platform::RunHidden(qmupdate + "install --base " + Base(), Launcher(), &output, &code));
+  ASSERT_TRUE(platform::RunHidden(qmupdate + "install --result-code --base " + Base(), Launcher(), &output, &code));
   EXPECT_EQ(code, 1) << output;  // the install's success code
-  EXPECT_NE(output.find("install completed"), std::string::npos) << output;
+  EXPECT_NE(output.find("installed game version 1.0"), std::string::npos) << output;
   EXPECT_EQ(DiffAgainstRelease("1.0"), "");
 
   PublishRelease("1.1", Release("1.1"));
   output.clear();
-  ASSERT_TRUE(platform::RunHidden(qmupdate + "patch --yes --base " + Base(), Launcher(), &output, &code));
+  ASSERT_TRUE(platform::RunHidden(qmupdate + "patch --yes --result-code --base " + Base(), Launcher(), &output, &code));
   EXPECT_EQ(code, 17) << output;
-  EXPECT_NE(output.find("target version: 1.1"), std::string::npos) << output;
+  EXPECT_NE(output.find("updated the client from 1.0 to 1.1"), std::string::npos) << output;
   EXPECT_EQ(DiffAgainstRelease("1.1"), "");
   ::unsetenv("QM_EVENT_LOG_BASE");
 

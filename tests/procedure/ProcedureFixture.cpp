@@ -134,7 +134,7 @@ void ProcedureFixture::PublishRelease(const std::string& version, const std::map
   std::string source = m_scratch / ("releases/" + version);
   for (const auto& [path, content] : files) WriteFile(source + "/" + path, content);
   fs::create_directories(source);
-  std::string command = "'" + BinDir() + "/qmpublish' release '" + source + "' --version " + version + " --root '" +
+  std::string command = "'" + BinDir() + "/qmpublish' release '" + source + "' --init --version " + version + " --root '" +
                         ServerRoot() + "/GH/PCOB' " + extraArgs + " > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }

@@ -263,10 +263,11 @@ TEST_F(RepairRun, StartsAreRefusedWhileAWorkerStillTransfers) {
 }
 
 TEST_F(RepairRun, ARepairIsNotStartedWhenTheUserKeepsTheClientRunning) {
-  std::filesystem::create_directories(m_scratch / "running");
-  ASSERT_EQ(std::system(("cp /bin/sleep '" + m_scratch / "running/Gearhollow.exe'").c_str()), 0);
+  // A copy of sleep under the game's name, running from inside the game root.
+  std::filesystem::create_directories(Game("running"));
+  ASSERT_EQ(std::system(("cp /bin/sleep '" + Game("running/Gearhollow.exe'")).c_str()), 0);
   platform::ProcessId client = 0;
-  ASSERT_TRUE(platform::StartProcess("Gearhollow.exe 30", m_scratch / "running", &client));
+  ASSERT_TRUE(platform::StartProcess("Gearhollow.exe 30", Game("running"), &client));
   SetMessageBoxHandler([](const std::u16string&, const std::u16string&, platform::WindowHandle, int) { return 2; });
   EXPECT_FALSE(m_manager->StartGameRepair(Base()));
   SetMessageBoxHandler(nullptr);

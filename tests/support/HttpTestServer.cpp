@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -52,6 +53,11 @@ HttpPathBehaviour HttpPathBehaviour::StallAfter(int64_t bytes, uint32_t ms) {
   b.stallMs = ms;
   return b;
 }
+HttpPathBehaviour HttpPathBehaviour::NoRanges() {
+  HttpPathBehaviour b;
+  b.noRanges = true;
+  return b;
+}
 HttpPathBehaviour HttpPathBehaviour::Paced(int64_t bytesPerSecond) {
   HttpPathBehaviour b;
   b.bytesPerSecond = bytesPerSecond;
@@ -68,6 +74,9 @@ struct HttpTestServer::State {
   bool stopping = false;
   std::string folder;
   std::map<std::string, std::shared_ptr<const std::string>> files;
+  std::map<std::string, std::pair<std::string, std::string>> validators;  // ETag, Last-Modified
+  int fileVersions = 0;
+  std::map<std::string, int64_t> bodyBytesSent;
   std::map<std::string, HttpPathBehaviour> behaviours;
   std::map<std::string, std::function<HttpReply(const HttpRequestRecord&)>> postHandlers;
   std::vector<HttpRequestRecord> requests;
@@ -138,7 +147,8 @@ struct HttpTestServer::State {
   }
 
   // Writes the body through the sink as the behaviour says; false ends the connection.
-  bool SendBody(const std::string& body, const HttpPathBehaviour& how, httplib::DataSink& sink) {
+  bool SendBody(const std::string& path, const std::string& body, const HttpPathBehaviour& how,
+                httplib::DataSink& sink) {
     int64_t size = static_cast<int64_t>(body.size());
     int64_t end = how.cutAfter >= 0 ? std::min(how.cutAfter, size) : size;
     int64_t piece = how.bytesPerSecond > 0 ? std::max<int64_t>(1, how.bytesPerSecond / 20) : 64 * 1024;
@@ -154,6 +164,11 @@ struct HttpTestServer::State {
       int64_t count = std::min(piece, limit - sent);
       if (Stopping() || !sink.write(body.data() + sent, static_cast<size_t>(count))) return false;
       sent += count;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        bodyBytesSent[path] += count;
+      }
+      changed.notify_all();
       if (how.bytesPerSecond > 0 && sent < end && !Pause(50)) return false;
     }
     if (!stalled && how.stallAfter >= 0 && how.stallAfter >= end && !Pause(how.stallMs)) return false;
@@ -188,11 +203,52 @@ struct HttpTestServer::State {
       res.set_content("not found", "text/html");
       return;
     }
+    // Ranges are answered here, not by the library, so that a path can refuse them.
+    const std::string rangeHeader = req.get_header_value("Range");
+    const_cast<httplib::Request&>(req).ranges.clear();
+    std::pair<std::string, std::string> validator = ValidatorOf(req.path, *body);
+    if (!how.noValidator) {
+      if (!how.noETag) res.set_header("ETag", validator.first);
+      res.set_header("Last-Modified", validator.second);
+    }
     res.status = 200;
+    int64_t size = static_cast<int64_t>(body->size());
+    int64_t first = -1, last = -1;
+    if (!how.noRanges) {
+      res.set_header("Accept-Ranges", "bytes");
+      const std::string ifRange = req.get_header_value("If-Range");
+      const bool sameFile =
+          ifRange.empty() ||
+          (!how.noValidator && ((!how.noETag && ifRange == validator.first) || ifRange == validator.second));
+      long long a = -1, b = -1;
+      int fields = std::sscanf(rangeHeader.c_str(), "bytes=%lld-%lld", &a, &b);
+      if (sameFile && fields >= 1 && a >= 0) {
+        if (a >= size) {
+          res.status = 416;
+          res.set_header("Content-Range", "bytes */" + std::to_string(size));
+          res.set_content("", "text/html");
+          return;
+        }
+        first = a;
+        last = fields == 2 && b >= a ? std::min<int64_t>(b, size - 1) : size - 1;
+      }
+    }
+    if (first >= 0) {
+      res.status = 206;
+      res.set_header("Content-Range",
+                     "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
+      auto part = std::make_shared<std::string>(
+          body->substr(static_cast<size_t>(first), static_cast<size_t>(last - first + 1)));
+      if (how.corruptRanges) {
+        for (char& c : *part) c = static_cast<char>(~c);
+      }
+      body = part;
+    }
     const char* type = "application/octet-stream";  // never compressed
+    const std::string path = req.path;
     if (how.omitLength) {
-      res.set_content_provider(type, [this, body, how, answer](size_t offset, httplib::DataSink& sink) {
-        if (offset > 0 || !SendBody(*body, how, sink)) return false;
+      res.set_content_provider(type, [this, path, body, how, answer](size_t offset, httplib::DataSink& sink) {
+        if (offset > 0 || !SendBody(path, *body, how, sink)) return false;
         sink.done();
         return true;
       });
@@ -204,10 +260,21 @@ struct HttpTestServer::State {
       return;
     }
     res.set_content_provider(static_cast<size_t>(announced), type,
-                             [this, body, how, answer](size_t offset, size_t, httplib::DataSink& sink) {
+                             [this, path, body, how, answer](size_t offset, size_t, httplib::DataSink& sink) {
                                // A second call means the announced length exceeds the body.
-                               return offset == 0 && SendBody(*body, how, sink);
+                               return offset == 0 && SendBody(path, *body, how, sink);
                              });
+  }
+
+  // ETag and Last-Modified of a file: they change whenever its content is set again.
+  std::pair<std::string, std::string> ValidatorOf(const std::string& path, const std::string& body) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = validators.find(path);
+    if (it != validators.end()) return it->second;
+    // A file of the served folder, which may change between answers: from its content.
+    char tag[64];
+    std::snprintf(tag, sizeof tag, "\"%zx-%zx\"", std::hash<std::string>()(body), body.size());
+    return {tag, "Sat, 12 Dec 2026 10:00:00 GMT"};
   }
 
   void AnswerPost(const httplib::Request& req, httplib::Response& res) {
@@ -280,7 +347,15 @@ void HttpTestServer::ServeFolder(const std::string& osPath) {
 }
 
 void HttpTestServer::SetFile(const std::string& path, std::string bytes) {
+  char tag[64];
+  std::snprintf(tag, sizeof tag, "\"%zx-%zx\"", std::hash<std::string>()(bytes), bytes.size());
   std::lock_guard<std::mutex> lock(m_state->mutex);
+  // Every new content gets a later date, as a file written again would.
+  char date[64];
+  int version = ++m_state->fileVersions;
+  std::snprintf(date, sizeof date, "Sat, 12 Dec 2026 %02d:%02d:%02d GMT", 10 + version / 3600 % 10, version / 60 % 60,
+                version % 60);
+  m_state->validators[path] = {tag, date};
   m_state->files[path] = std::make_shared<const std::string>(std::move(bytes));
 }
 
@@ -307,6 +382,20 @@ void HttpTestServer::SetPostHandler(const std::string& path,
                                     std::function<HttpReply(const HttpRequestRecord&)> handler) {
   std::lock_guard<std::mutex> lock(m_state->mutex);
   m_state->postHandlers[path] = std::move(handler);
+}
+
+int64_t HttpTestServer::BodyBytesSent(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(m_state->mutex);
+  auto it = m_state->bodyBytesSent.find(path);
+  return it == m_state->bodyBytesSent.end() ? 0 : it->second;
+}
+
+bool HttpTestServer::WaitForBodyBytes(const std::string& path, int64_t bytes, uint32_t timeoutMs) const {
+  std::unique_lock<std::mutex> lock(m_state->mutex);
+  return m_state->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    auto it = m_state->bodyBytesSent.find(path);
+    return it != m_state->bodyBytesSent.end() && it->second >= bytes;
+  });
 }
 
 std::vector<HttpRequestRecord> HttpTestServer::Requests() const {

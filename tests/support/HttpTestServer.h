@@ -9,6 +9,8 @@
 //   auto requests = server.RequestsFor("/qm-bi-log-service/UploadHttpServlet");
 //
 // GET (and HEAD) answer in-memory files first, then files of the served folder, else 404.
+// Files carry an ETag (of their content) and a Last-Modified date and are served in ranges
+// ("Range: bytes=a-b", honouring If-Range) as static servers do, unless a behaviour says otherwise.
 // POST answers with the reply or handler set for its path, else 404. Every request is recorded
 // before it is answered. Stalls and slow sends end promptly when the server stops, so a test
 // may destroy the server at any time.
@@ -53,6 +55,10 @@ struct HttpPathBehaviour {
   int64_t stallAfter = -1;       // >= 0: after this many body bytes send nothing for stallMs
   uint32_t stallMs = 0;          // 0: stall until the server stops
   int64_t bytesPerSecond = 0;    // > 0: send the body at about this rate (in pieces of 1/20 s)
+  bool noRanges = false;         // Range headers are ignored: always the whole file with 200
+  bool noETag = false;           // no ETag header (Last-Modified alone validates)
+  bool noValidator = false;      // neither ETag nor Last-Modified
+  bool corruptRanges = false;    // every 206 answer carries other bytes than the file's
 
   static HttpPathBehaviour Status(int status, std::string errorBody);
   static HttpPathBehaviour Redirect(std::string location);
@@ -61,6 +67,7 @@ struct HttpPathBehaviour {
   static HttpPathBehaviour CutAfter(int64_t bytes);
   static HttpPathBehaviour StallAfter(int64_t bytes, uint32_t ms);
   static HttpPathBehaviour Paced(int64_t bytesPerSecond);
+  static HttpPathBehaviour NoRanges();
 };
 
 class HttpTestServer {
@@ -83,6 +90,10 @@ class HttpTestServer {
   void SetPostReply(const std::string& path, const HttpReply& reply);
   void SetPostHandler(const std::string& path, std::function<HttpReply(const HttpRequestRecord&)> handler);
 
+  // Body bytes the server has sent for GETs of a path, over all answers.
+  int64_t BodyBytesSent(const std::string& path) const;
+  // Waits until at least bytes of GET bodies of a path have been sent; false on time-out.
+  bool WaitForBodyBytes(const std::string& path, int64_t bytes, uint32_t timeoutMs) const;
   std::vector<HttpRequestRecord> Requests() const;
   std::vector<HttpRequestRecord> RequestsFor(const std::string& path) const;
   void ClearRequests();

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "tools/eventlog/TextEscape.h"
+
 namespace {
 
 constexpr size_t kRecordFields = 18;
@@ -20,6 +22,11 @@ bool TakeField(const std::string& text, size_t* at, const std::string& key, std:
 }  // namespace
 
 bool ParseEventUpload(const std::string& body, UploadedEvent* event, std::string* error) {
+  // Stores hold the fields as text: the programs send UTF-8, and nothing else is stored.
+  if (!IsCleanUtf8(body)) {
+    *error = "the body is not UTF-8 text without NUL bytes";
+    return false;
+  }
   size_t at = 0;
   if (!TakeField(body, &at, "appkey", &event->appKey) || !TakeField(body, &at, "type", &event->type) ||
       body.compare(at, 4, "log=") != 0) {

@@ -29,5 +29,9 @@ int RunPatch(const std::vector<std::string>& args);
 int RunApply(const std::vector<std::string>& args);
 int RunRelease(const std::vector<std::string>& args);
 int RunLauncherRelease(const std::vector<std::string>& args);
+int RunStatus(const std::vector<std::string>& args);
+int RunVerify(const std::vector<std::string>& args);
+int RunKeygen(const std::vector<std::string>& args);
+int RunSign(const std::vector<std::string>& args);
 
 }  // namespace qmpublish

@@ -7,6 +7,7 @@
 #include "platform/codepage.h"
 #include "platform/durable_file.h"
 #include "platform/files.h"
+#include "platform/terminal.h"
 #include "tools/qmpublish/Commands.h"
 
 namespace qmpublish {
@@ -26,6 +27,11 @@ void WarnWhenDeltaToolMissing(const std::string& command) {
   if (!RvPatcher_xdelta::FindTool().empty()) return;
   std::fprintf(stderr, "qmpublish %s: warning: %s; changed files ship whole\n", command.c_str(),
                RvPatcher_xdelta::MissingToolText().c_str());
+}
+
+console::ProgressLine StderrProgressLine(bool longWork) {
+  const bool terminal = platform::IsTerminal(stderr);
+  return console::ProgressLine(terminal || longWork ? stderr : nullptr, terminal, platform::TerminalColumns(stderr));
 }
 
 std::string SystemPathOf(const std::string& osPath) {
@@ -72,18 +78,21 @@ bool CheckVersionText(const std::string& utf8Version, std::string* cp936Version,
       *error = "the version '" + utf8Version + "' contains a blank or a control character";
       return false;
     }
-    if (c == '#' || c == ',' || c == '\\' || c == '/') {
+    if (c >= 0x80) {
+      *error = "the version '" + utf8Version +
+               "' is not printable ASCII: it goes into server paths and patch step names, where other "
+               "characters change between the publisher and the players";
+      return false;
+    }
+    // Separators of the launcher's readers ('#', ','), of server paths ('/', '\\', '%', '?') and of
+    // the patch step folders "AutoPatch_<from>_<to>" ('_'), and characters Windows refuses in names.
+    if (std::strchr("#,\\/_%?*:;=[]<>|\"'", static_cast<char>(c))) {
       *error = "the version '" + utf8Version + "' contains '" + std::string(1, static_cast<char>(c)) +
-               "', which the launcher's readers or server paths cannot carry";
+               "': a version holds letters, digits and . - + ~ only";
       return false;
     }
   }
-  std::string converted = platform::Utf8ToCp936(utf8Version);
-  if (platform::Cp936ToUtf8(converted) != utf8Version) {
-    *error = "the version '" + utf8Version + "' cannot be written in code page 936";
-    return false;
-  }
-  *cp936Version = converted;
+  *cp936Version = utf8Version;  // ASCII reads the same in code page 936
   return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tools/console/ProgressLine.h"
+
 namespace qmpublish {
 
 // "qmpublish <command>: error: <message>" on stderr; returns kExitFailure.
@@ -14,6 +16,10 @@ int UsageError(const std::string& command, const std::string& message);
 // Warns on stderr, once per command, when the delta tool xdelta3 is missing: changed files then
 // ship whole, which makes the patch step larger but still correct.
 void WarnWhenDeltaToolMissing(const std::string& command);
+
+// A progress line on stderr: redrawn in place on a terminal; plain lines otherwise, only for long
+// work (a log gains nothing from the progress of a few seconds).
+console::ProgressLine StderrProgressLine(bool longWork);
 
 // Paths given to the tool are OS paths (UTF-8); the system's functions take code page 936.
 std::string SystemPathOf(const std::string& osPath);

@@ -19,6 +19,10 @@ const qmpublish::Command kCommands[] = {
     {"apply", "apply a patch step to a client folder with the launcher's engine", qmpublish::RunApply},
     {"release", "publish a game release: files, install page, patch step and history", qmpublish::RunRelease},
     {"launcher", "publish a launcher release: files and file list", qmpublish::RunLauncherRelease},
+    {"status", "show the releases, install page, patch chain and launcher of a server root", qmpublish::RunStatus},
+    {"verify", "check every file and patch step of a server root (and its signatures with --public-key)", qmpublish::RunVerify},
+    {"keygen", "make a signing key pair (minisign's format)", qmpublish::RunKeygen},
+    {"sign", "sign every area of a server root (manifests and minisign signatures)", qmpublish::RunSign},
 };
 
 void PrintUsage(FILE* out) {
