@@ -8,6 +8,7 @@
 #include "Procedure/ProcedureGameInstall.h"
 #include "Procedure/ProcedureGamePatch.h"
 #include "Procedure/ProcedureGameRepair.h"
+#include "Procedure/ProcedureRepair.h"
 #include "Procedure/ProcedureSelfPatch.h"
 #include "Procedure/ProcedureTexts.h"
 #include "Procedure/WorkingFolders.h"
@@ -119,6 +120,12 @@ void ProcedureManager::Init(platform::WindowHandle mainWindow) {
   m_hCommandWnd = platform::CreateMessageWindow(
       kCommandWindowClass,
       [this](uint32_t message, platform::WParam w, platform::LParam l) { return RelayDownloadMessage(message, w, l); });
+}
+
+void ProcedureManager::SetRepairBatching(bool batched) {
+  for (auto& [id, procedure] : m_procedures) {
+    if (auto* repair = dynamic_cast<ProcedureRepair*>(procedure.get())) repair->SetBatchedProgress(batched);
+  }
 }
 
 ProcedureBase* ProcedureManager::GetProcedure(int32_t id) {

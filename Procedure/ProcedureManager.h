@@ -44,6 +44,9 @@ class ProcedureManager : public ProcedureHost {
   bool StartGameRepair(const std::string& url);
   bool StartGameInstall(const std::string& url);
 
+  // The main window takes NM_REPAIR_FILES_CHECKED: repair runs report intact files in batches.
+  void SetRepairBatching(bool batched);
+
   bool DownloadFile(const std::string& url, const std::string& localPath, int32_t id, int64_t maxBytes = -1) override;
   bool DownloadFileFrom(const std::string& url, const std::vector<std::string>& otherBases,
                         const std::string& localPath, int32_t id, int64_t maxBytes = -1) override;

@@ -21,6 +21,8 @@ const char kSource[] = "Procedure\\ProcedureRepair";
 const char kListName[] = "GameInfo.ini";
 
 constexpr size_t kPrefetchLookahead = 64;
+// A file this big takes long enough to check that the window names it while it is checked.
+constexpr int32_t kLargestBatchedFile = 32 << 20;
 constexpr unsigned kMaxPrefetchThreads = 4;
 
 bool PathLess(const RepairFileInfo& a, const RepairFileInfo& b) {
@@ -61,20 +63,30 @@ int32_t ProcedureRepair::Run() {
     bool examined = !(m_bMarkedOnly && entry.m_nFlag == 0);
     jobs.push_back({examined ? m_strTargetFolder + entry.m_strPath : std::string(), entry.m_nSize});
   }
-  // One core stays with the run's own thread and the window it notifies for every file: on a
-  // two-core machine that is faster than checksumming on both.
+  // Without batches one core stays with the run's own thread and the window it notifies three
+  // times for every file: on a two-core machine that is faster than checksumming on both. With
+  // batches the run's thread mostly waits, and every core checksums.
   unsigned cores = std::thread::hardware_concurrency();
-  unsigned threads = std::max(1u, std::min(kMaxPrefetchThreads, cores > 1 ? cores - 1 : 1u));
+  unsigned spare = m_bBatchedProgress ? cores : (cores > 1 ? cores - 1 : 1u);
+  unsigned threads = std::max(1u, std::min(kMaxPrefetchThreads, spare));
   m_prefetcher = std::make_unique<CrcPrefetcher>(std::move(jobs), threads, kPrefetchLookahead);
   m_replacedPaths.clear();
+  if (m_bBatchedProgress) {
+    m_batch = std::make_unique<RepairProgressBatch>([this](const RepairFilesChecked& batch) {
+      Notify(NM_REPAIR_FILES_CHECKED, 0, reinterpret_cast<platform::LParam>(&batch));
+    });
+  }
   Notify(NM_REPAIR_FILE_COUNT, static_cast<platform::WParam>(count), 0);
   for (int i = 1; i <= count; ++i) {
     int32_t result = RepairEntry(m_entries[static_cast<size_t>(i - 1)], i);
     if (result != 0) {
+      m_batch.reset();
       m_prefetcher.reset();
       return result;
     }
   }
+  if (m_batch) m_batch->Flush();
+  m_batch.reset();
   m_prefetcher.reset();
   Notify(NM_REPAIR_FILE_STEP, 4, count);
   return CommitRepair();
@@ -103,16 +115,35 @@ int32_t ProcedureRepair::CommitRepair() {
   return m_nReplaced > 0 ? kDone : kNoNeed;
 }
 
-int32_t ProcedureRepair::RepairEntry(const RepairFileInfo& entry, int index) {
+void ProcedureRepair::AnnounceEntry(const RepairFileInfo& entry, int index) {
+  if (m_batch) m_batch->Flush();
   Notify(NM_REPAIR_FILE_STEP, 1, index);
   NotifyText(NM_REPAIR_FILE_NAME, entry.m_strPath);
+}
+
+int32_t ProcedureRepair::EntryIntact(const RepairFileInfo& entry, int index, bool batched) {
+  if (batched) {
+    m_batch->Add(index, entry.m_strPath);
+  } else {
+    Notify(NM_REPAIR_FILE_STEP, 3, index);
+  }
+  return 0;
+}
+
+int32_t ProcedureRepair::RepairEntry(const RepairFileInfo& entry, int index) {
+  // An entry that turns out intact is only added to the batch; any other is announced before
+  // anything else happens to it, as without batches.
+  const bool batched = m_batch && entry.m_nSize < kLargestBatchedFile;
+  if (!batched) AnnounceEntry(entry, index);
   const size_t job = static_cast<size_t>(index - 1);
   if (m_bMarkedOnly && entry.m_nFlag == 0) {
     m_prefetcher->Pass(job);
-    Notify(NM_REPAIR_FILE_STEP, 3, index);
-    return 0;
+    return EntryIntact(entry, index, batched);
   }
-  if (StopRequested()) return kCancelled;
+  if (StopRequested()) {
+    if (batched) AnnounceEntry(entry, index);
+    return kCancelled;
+  }
 
   std::string localPath = m_strTargetFolder + entry.m_strPath;
   int32_t size = FileSizeOf(localPath);
@@ -124,12 +155,10 @@ int32_t ProcedureRepair::RepairEntry(const RepairFileInfo& entry, int index) {
       if (!known) known = RvChecksum_CRC::Instance()->MakeFileHex(localPath, crc);
       good = known && crc == entry.m_strCrc;
     }
-    if (good) {
-      Notify(NM_REPAIR_FILE_STEP, 3, index);
-      return 0;
-    }
+    if (good) return EntryIntact(entry, index, batched);
   }
 
+  if (batched) AnnounceEntry(entry, index);
   m_prefetcher->Pass(job);
   // Fetched files are staged below the download folder under their own paths and move into
   // place together at the end; a staged file an interrupted run left is used when its MD5 holds.

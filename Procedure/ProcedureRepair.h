@@ -8,6 +8,7 @@
 
 #include "Procedure/CrcPrefetcher.h"
 #include "Procedure/ProcedureBase.h"
+#include "Procedure/RepairProgressBatch.h"
 #include "Procedure/ServerLayout.h"
 #include "patch/CommitJournal.h"
 #include "patch/PatchRecords.h"
@@ -35,6 +36,8 @@ class ProcedureRepair : public ProcedureBase {
   ~ProcedureRepair() override;
   int32_t Run() override;
   virtual void SetMarkedOnly(bool markedOnly) { m_bMarkedOnly = markedOnly; }
+  // The window takes NM_REPAIR_FILES_CHECKED: intact files are reported in batches.
+  void SetBatchedProgress(bool batched) { m_bBatchedProgress = batched; }
 
  protected:
   // Set by the concrete procedures' Init.
@@ -48,6 +51,10 @@ class ProcedureRepair : public ProcedureBase {
  private:
   bool LoadLists();
   int32_t RepairEntry(const RepairFileInfo& entry, int index);
+  // Step 1 and the name of an entry, after the intact files collected before it.
+  void AnnounceEntry(const RepairFileInfo& entry, int index);
+  // Step 3 of an entry found intact, or the entry added to the batch.
+  int32_t EntryIntact(const RepairFileInfo& entry, int index, bool batched);
   // Applies the run's changes to the target folder as one step, the new list last.
   int32_t CommitRepair();
 
@@ -67,6 +74,8 @@ class ProcedureRepair : public ProcedureBase {
   // computed before its file was replaced is not used).
   std::unique_ptr<CrcPrefetcher> m_prefetcher;
   std::set<std::string> m_replacedPaths;
+  bool m_bBatchedProgress = false;
+  std::unique_ptr<RepairProgressBatch> m_batch;
   // During a run: the installed files the new list no longer names, and the changes to commit.
   std::vector<std::string> m_obsoletePaths;
   CommitJournal m_journal;

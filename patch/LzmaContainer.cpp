@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "common/base/FileHelpers.h"
@@ -17,85 +16,72 @@ namespace {
 constexpr const char* kSource = "RvPatchUser";
 constexpr size_t kHeaderSize = 12;
 constexpr size_t kBlockDataOffset = 17;
-
-// Shared by every block of every file: only the procedure's worker thread decodes.
-std::vector<uint8_t>& OutputBuffer() {
-  static std::vector<uint8_t> buffer;
-  return buffer;
-}
+constexpr size_t kPieceSize = 1 << 20;
 
 uint32_t ReadLe32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
          (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// The buffer size a block of outSize unpacked bytes needs: one more byte, rounded up to 4.
-size_t BufferSizeFor(uint32_t outSize) {
-  return (static_cast<size_t>(outSize) + 1 + 3) / 4 * 4;
+bool Refuse(std::string* why, const std::string& reason) {
+  if (why) *why = reason;
+  return false;
 }
 
-// The next size of a buffer that is too small for a block: doubled (at least 1 MiB), never
-// beyond what the block needs.
-size_t GrownSize(size_t current, uint32_t outSize) {
-  constexpr size_t kFirstGrowth = 1 << 20;
-  const size_t doubled = current * 2 < kFirstGrowth ? kFirstGrowth : current * 2;
-  return doubled < BufferSizeFor(outSize) ? doubled : BufferSizeFor(outSize);
-}
-
-// Decodes one raw LZMA1 stream of known unpacked size into the output buffer; the data may or
-// may not end with the end-of-stream marker. Returns the number of bytes decoded, or -1.
-// The buffer grows with the output the data really produces, not at once to the size the header
-// claims: a damaged header claiming gigabytes for a few bytes of data fails before it costs them.
-int64_t DecodeBlock(const uint8_t* props, const uint8_t* data, size_t dataSize, std::vector<uint8_t>& buffer,
-                    uint32_t outSize) {
+// Sets up a raw LZMA1 decoder for one block of known unpacked size; the data may or may not end
+// with the end-of-stream marker. The window is never larger than the block: the data can refer
+// back no further than what it has produced, so a header claiming a huge dictionary costs nothing.
+bool StartBlockDecoder(const uint8_t* props, uint32_t outSize, lzma_stream* stream) {
   unsigned d = props[0];
-  if (d >= 9 * 5 * 5) return -1;
+  if (d >= 9 * 5 * 5) return false;
   lzma_options_lzma options;
   std::memset(&options, 0, sizeof options);
   options.lc = d % 9;
   d /= 9;
   options.lp = d % 5;
   options.pb = d / 5;
-  // The data can refer back no further than what has been decoded: no need for a bigger window.
-  uint32_t dict = ReadLe32(props + 1);
-  uint32_t needed = outSize < LZMA_DICT_SIZE_MIN ? LZMA_DICT_SIZE_MIN : outSize;
+  const uint32_t dict = ReadLe32(props + 1);
+  const uint32_t needed = outSize < LZMA_DICT_SIZE_MIN ? LZMA_DICT_SIZE_MIN : outSize;
   options.dict_size = dict < LZMA_DICT_SIZE_MIN ? LZMA_DICT_SIZE_MIN : (dict > needed ? needed : dict);
   options.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
   options.ext_size_low = outSize;
   options.ext_size_high = 0;
   lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+  return lzma_raw_decoder(stream, filters) == LZMA_OK;
+}
+
+// Streams one block from in (positioned after the properties) through the decoder to sink.
+bool DecodeBlock(FILE* in, const LzmaContainerLayout::Block& block, const uint8_t* props, std::vector<uint8_t>* input,
+                 std::vector<uint8_t>* output, const std::function<bool(const uint8_t*, size_t)>& sink) {
   lzma_stream stream = LZMA_STREAM_INIT;
-  if (lzma_raw_decoder(&stream, filters) != LZMA_OK) return -1;
-  stream.next_in = data;
-  stream.avail_in = dataSize;
+  if (!StartBlockDecoder(props, block.unpacked, &stream)) return false;
+  size_t unread = block.blockSize - kBlockDataOffset;
   lzma_ret ret = LZMA_OK;
-  try {
-    do {
-      const size_t done = static_cast<size_t>(stream.total_out);
-      if (done == buffer.size() && buffer.size() <= outSize) buffer.resize(GrownSize(buffer.size(), outSize), 0);
-      const size_t limit = buffer.size() < outSize ? buffer.size() : outSize;
-      stream.next_out = buffer.data() + done;
-      stream.avail_out = limit - done;
-      size_t before = stream.avail_in + stream.avail_out;
-      ret = lzma_code(&stream, LZMA_FINISH);
-      // The decoder stops early when the buffer is full; no progress at all is an error.
-      if (ret == LZMA_OK && stream.avail_in + stream.avail_out == before) break;
-    } while (ret == LZMA_OK);
-    if (ret == LZMA_STREAM_END && buffer.size() <= outSize) buffer.resize(BufferSizeFor(outSize), 0);
-  } catch (const std::bad_alloc&) {
-    ret = LZMA_MEM_ERROR;
+  bool ok = true;
+  while (ok && ret == LZMA_OK) {
+    if (stream.avail_in == 0 && unread > 0) {
+      const size_t n = unread < input->size() ? unread : input->size();
+      ok = std::fread(input->data(), 1, n, in) == n;
+      if (!ok) break;
+      unread -= n;
+      stream.next_in = input->data();
+      stream.avail_in = n;
+    }
+    stream.next_out = output->data();
+    stream.avail_out = output->size();
+    const size_t before = stream.avail_in + stream.avail_out;
+    ret = lzma_code(&stream, unread == 0 ? LZMA_FINISH : LZMA_RUN);
+    const size_t produced = output->size() - stream.avail_out;
+    if (produced > 0) ok = stream.total_out <= block.unpacked && sink(output->data(), produced);
+    // No progress with all the data given is a block that ends too early.
+    if (ret == LZMA_OK && unread == 0 && stream.avail_in + stream.avail_out == before) ok = false;
   }
-  int64_t produced = static_cast<int64_t>(stream.total_out);
+  const bool complete = ok && ret == LZMA_STREAM_END && stream.total_out == block.unpacked;
   lzma_end(&stream);
-  if (ret != LZMA_STREAM_END || produced != outSize) return -1;
-  return produced;
+  return complete;
 }
 
 }  // namespace
-
-size_t LzmaOutputBufferSize() {
-  return OutputBuffer().size();
-}
 
 bool CheckIsLzma(const std::string& path) {
   WriteLaunchLog("Start CheckIsLzma");
@@ -113,6 +99,59 @@ bool CheckIsLzma(const std::string& path) {
   return std::memcmp(header, "LZMA", 4) == 0;
 }
 
+bool ReadLzmaContainerLayout(const std::string& path, uint64_t maxUnpacked, LzmaContainerLayout* layout,
+                             std::string* why) {
+  *layout = LzmaContainerLayout();
+  const int64_t total = platform::FileSize(path);
+  if (total < 0) return Refuse(why, "cannot be sized");
+  platform::FileHandle in = platform::OpenFile(path, "rb");
+  if (!in) return Refuse(why, "cannot be opened");
+  for (int64_t offset = 0; offset != total;) {
+    uint8_t header[kHeaderSize];
+    if (fseeko(in.get(), offset, SEEK_SET) != 0 || std::fread(header, 1, sizeof header, in.get()) != sizeof header) {
+      return Refuse(why, "block header cut short at " + std::to_string(offset));
+    }
+    if (std::memcmp(header, "LZMA", 4) != 0) return Refuse(why, "no block magic at " + std::to_string(offset));
+    LzmaContainerLayout::Block block;
+    block.offset = offset;
+    block.unpacked = ReadLe32(header + 4);
+    block.blockSize = ReadLe32(header + 8);
+    // A block shorter than its own header, or one running past the end of the file, is malformed.
+    if (block.blockSize < kBlockDataOffset || static_cast<int64_t>(block.blockSize) > total - offset) {
+      return Refuse(why, "block size " + std::to_string(block.blockSize) + " at " + std::to_string(offset));
+    }
+    if (block.unpacked > kLzmaMaxBlockUnpacked) {
+      return Refuse(why, "block at " + std::to_string(offset) + " claims " + std::to_string(block.unpacked) + " bytes");
+    }
+    layout->unpackedTotal += block.unpacked;
+    if (layout->unpackedTotal > maxUnpacked) {
+      return Refuse(why, "the blocks claim more than " + std::to_string(maxUnpacked) + " bytes");
+    }
+    layout->blocks.push_back(block);
+    offset += block.blockSize;
+  }
+  return true;
+}
+
+bool DecodeLzmaContainer(const std::string& path, const LzmaContainerLayout& layout,
+                         const std::function<bool(const uint8_t*, size_t)>& sink) {
+  platform::FileHandle in = platform::OpenFile(path, "rb");
+  if (!in) return false;
+  std::setvbuf(in.get(), nullptr, _IONBF, 0);
+  std::vector<uint8_t> input(kPieceSize);
+  std::vector<uint8_t> output(kPieceSize);
+  for (const LzmaContainerLayout::Block& block : layout.blocks) {
+    uint8_t head[kBlockDataOffset];
+    if (fseeko(in.get(), block.offset, SEEK_SET) != 0 || std::fread(head, 1, sizeof head, in.get()) != sizeof head ||
+        std::memcmp(head, "LZMA", 4) != 0 || ReadLe32(head + 4) != block.unpacked ||
+        ReadLe32(head + 8) != block.blockSize) {
+      return false;
+    }
+    if (!DecodeBlock(in.get(), block, head + kHeaderSize, &input, &output, sink)) return false;
+  }
+  return true;
+}
+
 bool DoUnLzma(const std::string& relativePath) {
   WriteLaunchLog("Start DoUnLzma");
   if (relativePath.empty()) {
@@ -122,47 +161,21 @@ bool DoUnLzma(const std::string& relativePath) {
   const std::string source = "TempUpdata\\Unzip\\" + relativePath;
   const std::string temporary = std::string("TempUpdata\\Unzip\\") + "Temp" + "\\" + relativePath;
 
-  int64_t total = platform::FileSize(source);
-  if (total < 0) return false;
-  platform::FileHandle in = platform::OpenFile(source, "rb");
-  if (!in) return false;
+  LzmaContainerLayout layout;
+  std::string why;
+  if (!ReadLzmaContainerLayout(source, kLzmaMaxFileUnpacked, &layout, &why)) {
+    if (platform::PathExists(source)) {
+      WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, malformed LZMA container (%s)  Path =%s", kSource, __LINE__,
+                     why.c_str(), source.c_str());
+    }
+    return false;
+  }
   if (!MakeDirsForPath(temporary, true)) return false;
   platform::FileHandle out = platform::OpenFile(temporary, "wb");
   if (!out) return false;
-
-  bool ok = true;
-  std::vector<uint8_t> block;
-  int64_t offset = 0;
-  while (ok && offset != total) {
-    uint8_t header[kHeaderSize];
-    ok = fseeko(in.get(), offset, SEEK_SET) == 0 && std::fread(header, 1, sizeof header, in.get()) == sizeof header &&
-         std::memcmp(header, "LZMA", 4) == 0;
-    if (!ok) break;
-    const uint32_t unpacked = ReadLe32(header + 4);
-    const uint32_t blockSize = ReadLe32(header + 8);
-    // A block shorter than its own header, or one running past the end of the file, is malformed.
-    if (blockSize < kBlockDataOffset || static_cast<int64_t>(blockSize) > total - offset) {
-      ok = false;
-      break;
-    }
-    try {
-      block.resize(blockSize);
-    } catch (const std::bad_alloc&) {
-      ok = false;
-      break;
-    }
-    std::memcpy(block.data(), header, sizeof header);
-    const size_t rest = blockSize - sizeof header;
-    ok = std::fread(block.data() + sizeof header, 1, rest, in.get()) == rest;
-    if (!ok) break;
-    std::vector<uint8_t>& buffer = OutputBuffer();
-    int64_t decoded = DecodeBlock(block.data() + kHeaderSize, block.data() + kBlockDataOffset,
-                                  blockSize - kBlockDataOffset, buffer, unpacked);
-    ok = decoded >= 0 &&
-         std::fwrite(buffer.data(), 1, static_cast<size_t>(decoded), out.get()) == static_cast<size_t>(decoded);
-    offset += blockSize;
-  }
-  in.Close();
+  FILE* file = out.get();
+  bool ok = DecodeLzmaContainer(source, layout,
+                                [file](const uint8_t* data, size_t n) { return std::fwrite(data, 1, n, file) == n; });
   ok = out.Close() && ok;
   if (!ok) return false;
   // The unpacked file takes the container's place; moving it spares a second copy of its bytes.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "common/base/FileHelpers.h"
@@ -64,19 +65,38 @@ bool WriteLzmaContainer(const std::string& source, const std::string& destinatio
   MakeDirsForPath(destination, true);
   platform::FileHandle out = platform::OpenFile(destination, "wb");
   if (!out) return false;
-  std::vector<uint8_t> plain;
-  std::vector<uint8_t> packed;
+  const size_t threads = options.threads < 1 ? 1 : options.threads;
+  std::vector<std::vector<uint8_t>> plain(threads);
+  std::vector<std::vector<uint8_t>> packed(threads);
+  std::vector<char> encoded(threads);
   bool ok = true;
   bool first = true;
+  int64_t done = 0;
   while (ok && remaining > 0) {
-    const uint32_t size =
-        remaining < static_cast<int64_t>(options.blockSize) ? static_cast<uint32_t>(remaining) : options.blockSize;
-    plain.resize(size);
-    ok = std::fread(plain.data(), 1, size, in.get()) == size && EncodeBlock(plain.data(), size, options, &packed) &&
-         !(first && options.abandonIncompressible && packed.size() >= size) &&
-         std::fwrite(packed.data(), 1, packed.size(), out.get()) == packed.size();
-    first = false;
-    remaining -= size;
+    // One round: up to `threads` blocks read, compressed side by side, written in order.
+    size_t count = 0;
+    for (; count < threads && remaining > 0 && ok; ++count) {
+      const uint32_t size =
+          remaining < static_cast<int64_t>(options.blockSize) ? static_cast<uint32_t>(remaining) : options.blockSize;
+      plain[count].resize(size);
+      ok = std::fread(plain[count].data(), 1, size, in.get()) == size;
+      remaining -= size;
+    }
+    if (!ok) break;
+    auto encode = [&](size_t i) {
+      encoded[i] = EncodeBlock(plain[i].data(), static_cast<uint32_t>(plain[i].size()), options, &packed[i]);
+    };
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < count; ++i) helpers.emplace_back(encode, i);
+    encode(0);
+    for (std::thread& t : helpers) t.join();
+    for (size_t i = 0; ok && i < count; ++i) {
+      ok = encoded[i] && !(first && options.abandonIncompressible && packed[i].size() >= plain[i].size()) &&
+           std::fwrite(packed[i].data(), 1, packed[i].size(), out.get()) == packed[i].size();
+      first = false;
+      done += static_cast<int64_t>(plain[i].size());
+    }
+    if (ok && options.onProgress) options.onProgress(done);
   }
   ok = out.Close() && ok;
   return ok;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct LzmaContainerOptions {
@@ -10,6 +11,11 @@ struct LzmaContainerOptions {
   bool endMarker = false;         // end every block's data with the end-of-stream marker
   // Stop (and fail) when the first block does not shrink: the file is not worth compressing.
   bool abandonIncompressible = false;
+  // Blocks are independent: this many are compressed at once, on as many threads, and written in
+  // order. Memory grows with it (a block, its output and an encoder per thread).
+  unsigned threads = 1;
+  // Told the plain bytes compressed so far after each round of blocks (from the calling thread).
+  std::function<void(int64_t)> onProgress;
 };
 
 // Writes the container of source to destination (both system paths). An empty source gives an

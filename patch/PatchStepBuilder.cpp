@@ -2,13 +2,17 @@
 
 #include <cstdio>
 #include <map>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/base/FileHelpers.h"
 #include "patch/InfoCrypt.h"
+#include "patch/OrderedJobs.h"
 #include "patch/PatchRecords.h"
 #include "patch/PublishFolder.h"
 #include "patch/PublishPayload.h"
+#include "patch/PublishProgressMeter.h"
 #include "patch/RvPatcher_xdelta.h"
 #include "patch/RvVersionRepairInfo.h"
 #include "patch/ZipPackageWriter.h"
@@ -34,6 +38,12 @@ struct PlannedPackage {
   std::vector<Planned> files;
   int64_t payloadBytes = 0;
 };
+
+unsigned WorkerCount(const PublishOptions& options) {
+  if (options.threads > 0) return options.threads;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores < 1 ? 1 : cores;
+}
 
 bool Md5Of(const std::string& path, std::string* hex, std::string* error) {
   hex->clear();
@@ -99,26 +109,51 @@ bool WriteText(const std::string& path, const std::string& bytes, std::string* e
   return ok;
 }
 
-// Writes the packages and the "Packages" section; the per-package file sections follow when
-// withFiles is set.
+// Writes the packages, several at a time, and the "Packages" section; the per-package file
+// sections follow when withFiles is set.
 bool WritePackagesAndDescribe(std::vector<PlannedPackage>* packages, const std::string& folder, bool withFiles,
-                              std::string* body, int64_t* totalBytes, std::string* error) {
+                              const PublishOptions& options, std::string* body, int64_t* totalBytes,
+                              std::string* error) {
+  struct Written {
+    std::string md5;
+    int64_t size = -1;
+    std::string error;
+  };
+  std::vector<Written> written(packages->size());
+  PublishProgressMeter meter(options.progress);
+  meter.Begin("packages", static_cast<int64_t>(packages->size()));
+  std::vector<OrderedJobs::Job> jobs;
+  for (size_t i = 0; i < packages->size(); ++i) {
+    const PlannedPackage* package = &(*packages)[i];
+    Written* result = &written[i];
+    jobs.push_back([package, result, &folder, &meter] {
+      const std::string path = folder + "\\" + package->name;
+      const bool ok = WritePackage(*package, path, &result->error) && Md5Of(path, &result->md5, &result->error);
+      if (ok) result->size = platform::FileSize(path);
+      meter.Add(1);
+      return ok;
+    });
+  }
+  const unsigned threads = WorkerCount(options);
+  OrderedJobs write(std::move(jobs), threads, threads);
   std::string list = "[Packages]\r\nPackageNum=" + std::to_string(packages->size()) + "\r\n";
   std::string sections;
   for (size_t i = 0; i < packages->size(); ++i) {
     const PlannedPackage& package = (*packages)[i];
-    const std::string path = folder + "\\" + package.name;
-    if (!WritePackage(package, path, error)) return false;
-    std::string md5;
-    if (!Md5Of(path, &md5, error)) return false;
-    const int64_t size = platform::FileSize(path);
+    if (!write.Take(i)) {
+      write.Cancel();
+      *error = written[i].error;
+      return false;
+    }
+    const int64_t size = written[i].size;
     if (size < 0 || size > kMaxPayload) {
-      *error = "package too large for its description: " + path;
+      write.Cancel();
+      *error = "package too large for its description: " + folder + "\\" + package.name;
       return false;
     }
     *totalBytes += size;
     list += "Package" + std::to_string(i) + "=" + package.name + "," + std::to_string(package.files.size()) + "," +
-            std::to_string(size) + "," + md5 + "\r\n";
+            std::to_string(size) + "," + written[i].md5 + "\r\n";
     if (!withFiles) continue;
     sections += "[Package" + std::to_string(i) + "]\r\n";
     for (size_t k = 0; k < package.files.size(); ++k) {
@@ -144,52 +179,101 @@ bool BuildPatchStep(const std::string& oldDir, const std::string& newDir, const 
     *error = "cannot make " + outDir;
     return false;
   }
-  const std::string work = outDir + "\\" + ".qmpublish-work";
-  DeleteDirTree(work);
+  const std::string workDir = outDir + "\\" + ".qmpublish-work";
+  DeleteDirTree(workDir);
 
   std::map<std::string, const PublishFile*> oldByPath;
   for (const PublishFile& f : oldFiles) oldByPath[f.relativePath] = &f;
   // Without the delta tool every changed file ships whole; trying it per file would only fail.
   const bool deltaTool = !RvPatcher_xdelta::FindTool().empty();
-  std::vector<Planned> carried, deleted, gameInfo;
-  int index = 0;
-  for (const PublishFile& f : newFiles) {
+  const unsigned threads = WorkerCount(options);
+  LzmaContainerOptions lzma = options.lzma;
+  lzma.threads = threads;
+
+  // Each file's digests and payload are made on the workers; results are taken in folder order.
+  struct FileWork {
+    const PublishFile* file = nullptr;
+    const PublishFile* old = nullptr;  // the old version, for a changed file
+    Planned planned;
+    bool unchanged = false;
+    std::string error;
+  };
+  std::vector<FileWork> work(newFiles.size());
+  int64_t totalBytes = 0;
+  for (size_t i = 0; i < newFiles.size(); ++i) {
+    const PublishFile& f = newFiles[i];
     if (f.size > kMaxPayload) {
       *error = "file too large for a zip package entry: " + f.systemPath;
       return false;
     }
-    Planned planned;
-    planned.zipName = f.zipName;
-    planned.info.m_strPath = f.relativePath;
-    if (!Md5Of(f.systemPath, &planned.info.m_md5Check, error)) return false;
+    work[i].file = &f;
     auto found = oldByPath.find(f.relativePath);
-    const bool changed = found != oldByPath.end();
-    // The old file itself, kept before its map entry is erased.
-    const PublishFile* oldFile = changed ? found->second : nullptr;
-    if (changed) {
-      if (!Md5Of(oldFile->systemPath, &planned.info.m_md5Source, error)) return false;
+    if (found != oldByPath.end()) {
+      work[i].old = found->second;
       oldByPath.erase(found);
-      if (planned.info.m_md5Source == planned.info.m_md5Check && oldFile->size == f.size) {
-        ++summary->unchangedFiles;
-        continue;
+    }
+    totalBytes += f.size;
+  }
+  PublishProgressMeter meter(options.progress);
+  meter.Begin("files", totalBytes);
+  std::vector<OrderedJobs::Job> jobs;
+  for (size_t i = 0; i < work.size(); ++i) {
+    FileWork* w = &work[i];
+    const std::string prefix = workDir + "\\" + std::to_string(i) + "\\";
+    jobs.push_back([w, prefix, &lzma, &meter, deltaTool] {
+      const PublishFile& f = *w->file;
+      Planned& planned = w->planned;
+      planned.zipName = f.zipName;
+      planned.info.m_strPath = f.relativePath;
+      int64_t reported = 0;
+      const bool done = [&] {
+        if (!Md5Of(f.systemPath, &planned.info.m_md5Check, &w->error)) return false;
+        if (w->old) {
+          if (!Md5Of(w->old->systemPath, &planned.info.m_md5Source, &w->error)) return false;
+          if (planned.info.m_md5Source == planned.info.m_md5Check && w->old->size == f.size) {
+            w->unchanged = true;
+            return true;
+          }
+        }
+        planned.info.m_nKind = w->old ? kPatchFileUpdate : kPatchFileNew;
+        MakeDirs(prefix.substr(0, prefix.size() - 1));
+        LzmaContainerOptions fileLzma = lzma;
+        // Progress inside a big file, block round by block round.
+        fileLzma.onProgress = [&](int64_t bytes) {
+          meter.Add(bytes - reported);
+          reported = bytes;
+        };
+        return MakePayload(w->old ? w->old->systemPath : std::string(), f.systemPath, prefix, fileLzma,
+                           deltaTool && w->old && f.size > 0, &planned.payload, &w->error);
+      }();
+      meter.Add(f.size - reported);
+      return done;
+    });
+  }
+  {
+    OrderedJobs prepare(std::move(jobs), threads, 2 * threads);
+    for (size_t i = 0; i < work.size(); ++i) {
+      if (!prepare.Take(i)) {
+        prepare.Cancel();
+        *error = work[i].error;
+        return false;
       }
     }
-    planned.info.m_nKind = changed ? kPatchFileUpdate : kPatchFileNew;
-    const std::string prefix = work + "\\" + std::to_string(index++) + "\\";
-    MakeDirs(prefix.substr(0, prefix.size() - 1));
-    const std::string oldPath = changed ? oldFile->systemPath : std::string();
-    if (!MakePayload(oldPath, f.systemPath, prefix, options.lzma, deltaTool && changed && f.size > 0, &planned.payload,
-                     error)) {
-      return false;
+  }
+  std::vector<Planned> carried, deleted, gameInfo;
+  for (FileWork& w : work) {
+    if (w.unchanged) {
+      ++summary->unchangedFiles;
+      continue;
     }
-    if (!changed) {
+    if (!w.old) {
       ++summary->newFiles;
-    } else if (planned.payload.form == PayloadForm::kDelta) {
+    } else if (w.planned.payload.form == PayloadForm::kDelta) {
       ++summary->deltaFiles;
     } else {
       ++summary->wholeFiles;
     }
-    (f.relativePath == kGameInfoName ? gameInfo : carried).push_back(std::move(planned));
+    (w.file->relativePath == kGameInfoName ? gameInfo : carried).push_back(std::move(w.planned));
   }
   for (const auto& [path, file] : oldByPath) {
     Planned planned;
@@ -212,8 +296,9 @@ bool BuildPatchStep(const std::string& oldDir, const std::string& newDir, const 
   }
 
   std::string body = "[PatchVersion]\r\nVersionOld=" + from + "\r\nVersionNew=" + to + "\r\n";
-  bool ok = WritePackagesAndDescribe(&packages, outDir, /*withFiles=*/true, &body, &summary->packageBytes, error);
-  DeleteDirTree(work);
+  bool ok =
+      WritePackagesAndDescribe(&packages, outDir, /*withFiles=*/true, options, &body, &summary->packageBytes, error);
+  DeleteDirTree(workDir);
   if (!ok) return false;
   summary->packages = static_cast<int>(packages.size());
 
@@ -254,7 +339,7 @@ bool BuildInstallPage(const std::string& clientDir, const std::string& version, 
   std::vector<PlannedPackage> packages = Pack(std::move(planned), options.packageSize, "page_" + version + "_%d.zip");
   std::string body;
   int64_t total = 0;
-  if (!WritePackagesAndDescribe(&packages, pageDir, /*withFiles=*/false, &body, &total, error)) {
+  if (!WritePackagesAndDescribe(&packages, pageDir, /*withFiles=*/false, options, &body, &total, error)) {
     return false;
   }
   *packageCount = static_cast<int>(packages.size());

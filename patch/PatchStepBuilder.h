@@ -3,13 +3,28 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "patch/LzmaContainerWriter.h"
 
+// Where a long publishing run stands: bytes of the new version's files done (digests and
+// payload made) out of all, and an estimate of the time left from the pace so far (negative
+// while there is none yet).
+struct PublishProgress {
+  const char* phase = "";  // "files" while payloads are made, "packages" while packages are written
+  int64_t done = 0;
+  int64_t total = 0;
+  double secondsLeft = -1;
+};
+
 struct PublishOptions {
   int64_t packageSize = int64_t{256} << 20;  // bytes of payload per zip package (a bigger file goes alone)
   LzmaContainerOptions lzma;
+  // Files, LZMA blocks and packages are worked on this many at a time (0: one per core).
+  unsigned threads = 0;
+  // Called now and then while a step or page is built, never by two threads at once.
+  std::function<void(const PublishProgress&)> progress;
 };
 
 struct PatchStepSummary {

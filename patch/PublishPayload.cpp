@@ -66,6 +66,40 @@ bool DeltaIsSafe(const std::string& container) {
   return safe;
 }
 
+// The first `size` bytes of a file into a file of their own.
+bool CopyHead(const std::string& from, const std::string& to, int64_t size) {
+  platform::FileHandle in = platform::OpenFile(from, "rb");
+  platform::FileHandle out = in ? platform::OpenFile(to, "wb") : platform::FileHandle();
+  if (!out) return false;
+  std::vector<char> buffer(static_cast<size_t>(size));
+  const size_t n = std::fread(buffer.data(), 1, buffer.size(), in.get());
+  bool ok = std::fwrite(buffer.data(), 1, n, out.get()) == n;
+  return out.Close() && ok;
+}
+
+// Whether a delta of the whole file can beat the payload found so far, judged by the delta of the
+// files' first kDeltaProbe bytes: unrelated versions (a file replaced by new data) give a probe
+// delta no smaller than the same share of the best payload, and encoding the whole file would
+// only cost time. Small files are always tried.
+bool DeltaLooksWorthIt(const std::string& oldFile, const std::string& newFile, const std::string& workPrefix,
+                       int64_t newSize, int64_t bestSize) {
+  constexpr int64_t kDeltaProbe = 4 << 20;
+  if (newSize < 4 * kDeltaProbe || platform::FileSize(oldFile) < kDeltaProbe) return true;
+  const std::string oldHead = workPrefix + "probe-old", newHead = workPrefix + "probe-new",
+                    delta = workPrefix + "probe-delta";
+  bool worth = true;
+  if (CopyHead(oldFile, oldHead, kDeltaProbe) && CopyHead(newFile, newHead, kDeltaProbe) &&
+      RvPatcher_xdelta::Instance()->MakeDelta(oldHead, newHead, delta) == 0) {
+    const double share =
+        static_cast<double>(bestSize) * static_cast<double>(kDeltaProbe) / static_cast<double>(newSize);
+    worth = static_cast<double>(platform::FileSize(delta)) < share;
+  }
+  platform::DeleteFile(oldHead);
+  platform::DeleteFile(newHead);
+  platform::DeleteFile(delta);
+  return worth;
+}
+
 }  // namespace
 
 bool LooksCompressible(const std::string& file) {
@@ -122,7 +156,7 @@ bool MakePayload(const std::string& oldFile, const std::string& newFile, const s
     if (packedSize >= 0 && packedSize < best.size) best = Payload{PayloadForm::kLzma, packed, packedSize};
   }
 
-  if (tryDelta) {
+  if (tryDelta && DeltaLooksWorthIt(oldFile, newFile, workPrefix, platform::FileSize(newFile), best.size)) {
     const std::string delta = workPrefix + "delta";
     if (RvPatcher_xdelta::Instance()->MakeDelta(oldFile, newFile, delta) == 0 && DeltaIsSafe(delta)) {
       const int64_t deltaSize = platform::FileSize(delta);

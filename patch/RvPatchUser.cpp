@@ -1,5 +1,7 @@
 #include "patch/RvPatchUser.h"
 
+#include <set>
+#include <thread>
 #include <utility>
 
 #include "common/base/FileHelpers.h"
@@ -9,12 +11,13 @@
 #include "patch/CommitJournal.h"
 #include "patch/InfoCrypt.h"
 #include "patch/InstalledClientCheck.h"
-#include "patch/LzmaContainer.h"
 #include "patch/MarkerContainer.h"
+#include "patch/OrderedJobs.h"
 #include "patch/PackagePath.h"
 #include "patch/RvPatchInfo.h"
 #include "patch/RvPatcher_xdelta.h"
 #include "patch/RvVersionRepairInfo.h"
+#include "patch/StepFilePreparer.h"
 #include "patch/ZipPackage.h"
 #include "patch/checksum/RvChecksum.h"
 #include "platform/file_attributes.h"
@@ -41,6 +44,22 @@ bool IsCountedKind(int32_t kind) {
 bool FileMd5(const std::string& path, std::string* hex) {
   hex->clear();
   return RvChecksum_MD5::Instance()->MakeFileHex(path, *hex);
+}
+
+// Two described paths name the same file when they differ only in separators or letter case.
+std::string SamePathKey(const std::string& path) {
+  std::string key = path;
+  for (char& c : key) {
+    if (c == '/') c = '\\';
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
+// One file is prepared per core: decoding and delta application are bound by the processor.
+size_t PrepareWorkers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores < 1 ? 1 : (cores > 8 ? 8 : cores);
 }
 
 }  // namespace
@@ -100,14 +119,26 @@ int RvPatchUser::CheckPatch() {
   m_strVersionNew = info.GetVersionNew();
   m_packages = info.GetPackages();
 
-  for (const PatchPackageInfo& package : m_packages) {
+  // The packages' digests are made side by side; they are judged in order, as one at a time.
+  std::vector<std::string> digests(m_packages.size());
+  std::vector<OrderedJobs::Job> jobs;
+  for (size_t i = 0; i < m_packages.size(); ++i) {
+    const std::string path = m_strPatchDir + "\\" + m_packages[i].m_strName;
+    std::string* md5 = &digests[i];
+    jobs.push_back([path, md5] { return FileExists(path) && FileMd5(path, md5); });
+  }
+  OrderedJobs digest(std::move(jobs), PrepareWorkers(), PrepareWorkers());
+  for (size_t i = 0; i < m_packages.size(); ++i) {
+    const PatchPackageInfo& package = m_packages[i];
     const std::string path = m_strPatchDir + "\\" + package.m_strName;
+    const bool made = digest.Take(i);
+    if (!made) digest.Cancel();
     if (!FileExists(path)) {
       WriteLaunchLog("FILE=%s,LINE=%d ,UpdatePackge cant find,Package=%s", kSource, __LINE__, path.c_str());
       return CP_USER_MISSING;
     }
-    std::string md5;
-    if (!FileMd5(path, &md5)) {
+    const std::string& md5 = digests[i];
+    if (!made) {
       WriteLaunchLog("FILE=%s,LINE=%d ,UpdatePackge MD5 Make error,Package=%s", kSource, __LINE__, path.c_str());
       return CP_USER_PACKAGE_MD5_FAILED;
     }
@@ -170,20 +201,11 @@ int RvPatchUser::UpdatePatchFile() {
   platform::KillPoint("patch.unpacked");
   WriteLaunchLog("Start Update");
   Notify(NM_PATCH_ANALYSE, 0, 0);
-  // Every described path is checked once, here, before anything reaches the client directory;
+  // Every described path is checked, in order, before anything reaches the client directory;
   // the install step uses the places found.
   std::vector<std::pair<const PatchFileInfo*, FilePlaces>> described;
-  for (const PatchPackageInfo& package : m_packages) {
-    for (const PatchFileInfo& file : package.m_files) {
-      if (!IsCountedKind(file.m_nKind)) continue;
-      FilePlaces at;
-      if (!PlacesOf(file, &at)) return CP_USER_PREPARE_FAILED;
-      if (file.m_nKind == kPatchFileNew && !PrepareNewFile(file, at)) return CP_USER_PREPARE_FAILED;
-      if (file.m_nKind == kPatchFileUpdate && !PrepareChangedFile(file, at)) return CP_USER_PREPARE_FAILED;
-      described.emplace_back(&file, at);
-      Notify(NM_PATCH_FILE_INDEX, 0, ++position);
-    }
-  }
+  int prepared = PrepareDescribedFiles(&described, &position);
+  if (prepared != CP_USER_SUCCESS) return prepared;
 
   platform::KillPoint("patch.prepared");
   WriteLaunchLog("Start CopyFile");
@@ -259,96 +281,77 @@ bool RvPatchUser::PlacesOf(const PatchFileInfo& file, FilePlaces* places) {
 
 bool RvPatchUser::AnalysisFileNew(const PatchFileInfo& file) {
   FilePlaces at;
-  return PlacesOf(file, &at) && PrepareNewFile(file, at);
+  return PlacesOf(file, &at) && PrepareOne(file, at);
 }
 
 bool RvPatchUser::AnalysisFileUpdate(const PatchFileInfo& file) {
   FilePlaces at;
-  return PlacesOf(file, &at) && PrepareChangedFile(file, at);
+  return PlacesOf(file, &at) && PrepareOne(file, at);
 }
 
-bool RvPatchUser::PrepareFromPackage(const PatchFileInfo& file, const FilePlaces& at) {
-  if (!FileExists(at.unpacked)) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, FileExist error  Path =%s", kSource, __LINE__,
-                   at.unpacked.c_str());
-    return false;
-  }
-  if (CheckIsLzma(at.unpacked) && !DoUnLzma(file.m_strPath)) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, DoUnLzma error  Path =%s", kSource, __LINE__,
-                   file.m_strPath.c_str());
-    return false;
-  }
-  if (!DoAnalysisFile(at.unpacked, at.prepared)) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, DoAnalysisFile error  Path =%s", kSource, __LINE__,
-                   at.unpacked.c_str());
-    return false;
-  }
-  return true;
+bool RvPatchUser::PrepareOne(const PatchFileInfo& file, const FilePlaces& at) {
+  StepFileOutcome outcome = PrepareStepFile(file, StepFilePlaces{at.unpacked, at.prepared, at.installed});
+  ReportPrepared(outcome);
+  return outcome.ok;
 }
 
-bool RvPatchUser::PrepareNewFile(const PatchFileInfo& file, const FilePlaces& at) {
-  WriteLaunchLog("Start AnalysisFileNew");
-  if (!PrepareFromPackage(file, at)) return false;
-  std::string md5;
-  if (!FileMd5(at.prepared, &md5)) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, CCT_MD5 error  Path =%s", kSource, __LINE__, at.prepared.c_str());
-    return false;
+void RvPatchUser::ReportPrepared(const StepFileOutcome& outcome) {
+  if (outcome.ok) return;
+  WriteLaunchLog("%s", outcome.failureLine.c_str());
+  // A missing tool is the player's to fix: the window says which one and how to get it.
+  if (outcome.deltaFailed && RvPatcher_xdelta::FindTool().empty()) {
+    ShowMessageBox(kDeltaToolMissingMessage, kPromptCaption, m_hWnd);
   }
-  if (md5 != file.m_md5Check) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, mate md5 error ", kSource, __LINE__);
-    return false;
-  }
-  return true;
 }
 
-bool RvPatchUser::PrepareChangedFile(const PatchFileInfo& file, const FilePlaces& at) {
-  WriteLaunchLog("Start AnalysisFileUpdate");
-  MakeDirsForPath(at.unpacked, true);
-  if (!PrepareFromPackage(file, at)) return false;
-  std::string md5;
-  if (m_bUserXdel) {
-    WriteLaunchLog("start m_bUserXdel");
-    if (!FileMd5(at.installed, &md5)) {
-      WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, CCT_MD5 error  Path =%s", kSource, __LINE__,
-                     at.prepared.c_str());
-      return false;
-    }
-    if (md5 != file.m_md5Source) {
-      WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, mate md5 error file=%s", kSource, __LINE__,
-                     file.m_strPath.c_str());
-      return false;
-    }
-    if (RvPatcher_xdelta::Instance()->ApplyDelta(at.installed, at.prepared, at.unpacked) != 0) {
-      WriteLaunchLog("FILE=%s,LINE=%d ,CPT_XDELTA Error, mate md5 error SrcDir =%s,DifDir =%s,DstDir =%s", kSource,
-                     __LINE__, at.installed.c_str(), at.prepared.c_str(), at.unpacked.c_str());
-      // A missing tool is the player's to fix: the window says which one and how to get it.
-      if (RvPatcher_xdelta::FindTool().empty()) ShowMessageBox(kDeltaToolMissingMessage, kPromptCaption, m_hWnd);
-      return false;
-    }
-    // The new version keeps the installed file's mode: a delta carries none of its own.
-    platform::CopyPermissions(at.installed, at.unpacked);
-  } else {
-    if (!platform::DeleteFile(at.unpacked)) {
-      WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, DeleteFile error  Path =%s", kSource, __LINE__,
-                     at.unpacked.c_str());
-      return false;
-    }
-    // The prepared copy is not needed where it is: moving it spares copying the whole file.
-    if (!platform::MoveFile(at.prepared, at.unpacked, true) && !CopyFileOver(at.prepared, at.unpacked)) {
-      WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, MoveFile error  Path =%s", kSource, __LINE__,
-                     at.prepared.c_str());
-      return false;
+int RvPatchUser::PrepareDescribedFiles(std::vector<std::pair<const PatchFileInfo*, FilePlaces>>* described,
+                                       int32_t* position) {
+  // The places of the files up to the first one whose path would leave the folders; that one is
+  // reported when its turn comes, after the files before it.
+  const PatchFileInfo* outside = nullptr;
+  for (const PatchPackageInfo& package : m_packages) {
+    for (const PatchFileInfo& file : package.m_files) {
+      if (!IsCountedKind(file.m_nKind) || outside) continue;
+      if (!IsContainedRelativePath(file.m_strPath)) {
+        outside = &file;
+        continue;
+      }
+      FilePlaces at;
+      PlacesOf(file, &at);
+      described->emplace_back(&file, at);
     }
   }
-  if (!FileMd5(at.unpacked, &md5)) {
-    WriteLaunchLog("FILE=%s,LINE=%d ,Analysis Error, CCT_MD5 error  Path =%s", kSource, __LINE__, at.prepared.c_str());
-    return false;
+  // Files are independent unless one path is described twice: then they go one by one, in order.
+  std::set<std::string> paths;
+  bool independent = true;
+  std::vector<StepFileOutcome> outcomes(described->size());
+  std::vector<OrderedJobs::Job> jobs;
+  for (size_t i = 0; i < described->size(); ++i) {
+    const PatchFileInfo& file = *(*described)[i].first;
+    const FilePlaces& at = (*described)[i].second;
+    if (file.m_nKind != kPatchFileDelete) independent = paths.insert(SamePathKey(file.m_strPath)).second && independent;
+    StepFileOutcome* outcome = &outcomes[i];
+    jobs.push_back([&file, &at, outcome] {
+      *outcome = PrepareStepFile(file, StepFilePlaces{at.unpacked, at.prepared, at.installed});
+      return outcome->ok;
+    });
   }
-  if (md5 == file.m_md5Check) return true;
-  WriteLaunchLog(
-      "FILE=%s,LINE=%d ,Analysis Error, mate md5 errorPath =%s strmD5 =%s,itPatchFileInfoVec->m_md5Check =%s", kSource,
-      __LINE__, file.m_strPath.c_str(), md5.c_str(), file.m_md5Check.c_str());
-  return false;
+  const size_t workers = independent ? PrepareWorkers() : 0;
+  OrderedJobs prepare(std::move(jobs), workers, workers);
+  for (size_t i = 0; i < described->size(); ++i) {
+    if (!prepare.Take(i)) {
+      prepare.Cancel();
+      ReportPrepared(outcomes[i]);
+      return CP_USER_PREPARE_FAILED;
+    }
+    Notify(NM_PATCH_FILE_INDEX, 0, ++*position);
+  }
+  if (outside) {
+    FilePlaces at;
+    PlacesOf(*outside, &at);  // logs the path
+    return CP_USER_PREPARE_FAILED;
+  }
+  return CP_USER_SUCCESS;
 }
 
 bool RvPatchUser::DoAnalysisFile(const std::string& source, const std::string& destination) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "patch/PatchRecords.h"
+#include "patch/StepFilePreparer.h"
 #include "platform/message_window.h"
 
 // Result codes of CheckPatch, UpdatePatchFile and InstallGamePage.
@@ -67,12 +68,11 @@ class RvPatchUser {
   void Notify(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   // The places of a described file; false (logged) when its path would leave the folders.
   bool PlacesOf(const PatchFileInfo& file, FilePlaces* places);
-  // The preparation every new or changed file starts with: its unpacked copy exists, an LZMA
-  // container in it is expanded, and the copy without container markers is made.
-  bool PrepareFromPackage(const PatchFileInfo& file, const FilePlaces& at);
-  // A new file ends prepared in the working folder, a changed one in the unpack folder.
-  bool PrepareNewFile(const PatchFileInfo& file, const FilePlaces& at);
-  bool PrepareChangedFile(const PatchFileInfo& file, const FilePlaces& at);
+  // Prepares the new and changed files of the step, several at a time, and reports each in the
+  // step's order; fills described with every counted file and its places.
+  int PrepareDescribedFiles(std::vector<std::pair<const PatchFileInfo*, FilePlaces>>* described, int32_t* position);
+  bool PrepareOne(const PatchFileInfo& file, const FilePlaces& at);
+  void ReportPrepared(const StepFileOutcome& outcome);
   // The install step of UpdatePatchFile: every prepared file moves into the client directory as
   // one step that a crash cannot leave half done (CommitJournal), the game information file last.
   int InstallPreparedFiles(const std::vector<std::pair<const PatchFileInfo*, FilePlaces>>& described);

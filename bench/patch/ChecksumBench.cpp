@@ -2,6 +2,7 @@
 // Prints "bench NAME: ours S s, PEER S s, ratio R" (ratio = ours / peer; below 1 is faster).
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -19,20 +20,26 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint64_t kFileSize = 1ull << 30;
-constexpr int kRounds = 3;  // the best of three, so that one disturbed run does not decide
+// The best of five rounds, ours and the peer's taken in turn, so that one disturbed run does not
+// decide and a machine shared with other work slows both alike.
+constexpr int kRounds = 5;
 
-double BestSeconds(const std::function<bool()>& work) {
-  double best = 1e9;
-  for (int i = 0; i < kRounds; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    if (!work()) {
-      std::fprintf(stderr, "bench: a run failed\n");
-      std::exit(1);
-    }
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (s < best) best = s;
+double Seconds(const std::function<bool()>& work) {
+  auto start = std::chrono::steady_clock::now();
+  if (!work()) {
+    std::fprintf(stderr, "bench: a run failed\n");
+    std::exit(1);
   }
-  return best;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Best times of a and b, run alternately.
+void BestOfAlternating(const std::function<bool()>& a, const std::function<bool()>& b, double* bestA, double* bestB) {
+  *bestA = *bestB = 1e9;
+  for (int i = 0; i < kRounds; ++i) {
+    *bestA = std::min(*bestA, Seconds(a));
+    *bestB = std::min(*bestB, Seconds(b));
+  }
 }
 
 bool MakeFile(const std::string& path) {
@@ -76,16 +83,19 @@ int main() {
   const std::string quoted = "'" + file + "'";
 
   std::string ourMd5, ourCrc;
-  double md5 = BestSeconds([&] {
-    ourMd5.clear();
-    return RvChecksum_MD5::Instance()->MakeFileHex(systemPath, ourMd5);
-  });
-  double md5sum = BestSeconds([&] { return std::system(("md5sum " + quoted + " >/dev/null").c_str()) == 0; });
-  double crc = BestSeconds([&] {
-    ourCrc.clear();
-    return RvChecksum_CRC::Instance()->MakeFileHex(systemPath, ourCrc);
-  });
-  double rhash = BestSeconds([&] { return std::system(("rhash --crc32 " + quoted + " >/dev/null").c_str()) == 0; });
+  double md5, md5sum, crc, rhash;
+  BestOfAlternating(
+      [&] {
+        ourMd5.clear();
+        return RvChecksum_MD5::Instance()->MakeFileHex(systemPath, ourMd5);
+      },
+      [&] { return std::system(("md5sum " + quoted + " >/dev/null").c_str()) == 0; }, &md5, &md5sum);
+  BestOfAlternating(
+      [&] {
+        ourCrc.clear();
+        return RvChecksum_CRC::Instance()->MakeFileHex(systemPath, ourCrc);
+      },
+      [&] { return std::system(("rhash --crc32 " + quoted + " >/dev/null").c_str()) == 0; }, &crc, &rhash);
 
   Report("MakeFileHex MD5 1GiB", md5, "md5sum", md5sum);
   Report("MakeFileHex CRC-32 1GiB", crc, "rhash --crc32", rhash);

@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
     ProcedureManager manager;
     if (!releaseKey.empty()) manager.SetUpdatePublicKey(releaseKey);
     manager.Init(window);
+    manager.SetRepairBatching(true);  // as the launcher's window does
     manager.StartGameRepair(base);
     platform::RunMessageLoopUntil([&] { return !manager.WorkerAlive(); });
     platform::DestroyMessageWindow(window);

@@ -96,3 +96,14 @@ constexpr uint32_t NM_INSTALL_PAGE_DONE = 17688;
 // Any procedure: another run (a second launcher, qmupdate) holds the launcher folder or the game
 // root, so this one did nothing. It is the run's final notification.
 constexpr uint32_t NM_UPDATE_FOLDER_BUSY = 18790;
+
+// Repair run, to a window that asked for it (ProcedureManager::SetRepairBatching): a run of
+// consecutive files found intact, lParam the address of a RepairFilesChecked valid during the
+// send. The window takes each file i as if it had received NM_REPAIR_FILE_STEP (1, i),
+// NM_REPAIR_FILE_NAME and NM_REPAIR_FILE_STEP (3, i), in that order.
+constexpr uint32_t NM_REPAIR_FILES_CHECKED = 18795;
+struct RepairFilesChecked {
+  int32_t firstIndex;       // 1-based index of the first file
+  int32_t count;            // files firstIndex .. firstIndex + count - 1
+  const char* const* paths;  // count texts: the files' paths
+};

@@ -19,6 +19,8 @@ void LiveLauncherBackend::ReportEvent(const char* name, const std::u16string& pa
 
 void LiveLauncherBackend::InitProcedures(platform::WindowHandle mainWindow) {
   ProcedureManager::Instance().Init(mainWindow);
+  // The window replays batches of intact files one by one (ProgressDisplay).
+  ProcedureManager::Instance().SetRepairBatching(true);
 }
 
 bool LiveLauncherBackend::StartSelfPatch() {

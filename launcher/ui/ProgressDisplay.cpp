@@ -101,6 +101,16 @@ bool ProgressDisplay::Handle(uint32_t message, platform::WParam wParam, platform
     case NM_REPAIR_FILE_NAME:
       OnRepairFileName(TextOf(wParam));
       return true;
+    case NM_REPAIR_FILES_CHECKED: {
+      // Exactly what the three notifications of each file would have done, events included.
+      const auto* batch = reinterpret_cast<const RepairFilesChecked*>(lParam);
+      for (int32_t k = 0; batch && k < batch->count; ++k) {
+        OnRepairFileStep(1, batch->firstIndex + k);
+        OnRepairFileName(batch->paths[k]);
+        OnRepairFileStep(3, batch->firstIndex + k);
+      }
+      return true;
+    }
 
     case NM_GAME_PATCH_TOTAL_SIZE:
       m_patchTotalBytes = ParseByteText(TextOf(lParam));

@@ -42,7 +42,10 @@ struct CryptoppDigest {
 
   static bool FileHex(const std::string& path, std::string& hex) {
     Hash hash;
-    if (!StreamFile(path, [&hash](const unsigned char* chunk, size_t n) { hash.Update(chunk, n); })) return false;
+    if (!StreamFile(
+            path, [&hash](const unsigned char* chunk, size_t n) { hash.Update(chunk, n); }, /*readAhead=*/true)) {
+      return false;
+    }
     unsigned char digest[kSize];
     hash.Final(digest);
     AppendHex(digest, kSize, true, hex);

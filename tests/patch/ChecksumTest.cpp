@@ -147,8 +147,8 @@ TEST(RvChecksumFile, RawFileDigests) {
   EXPECT_EQ(md5[15], 0x0b);
 }
 
-// Files of several sizes around the read chunk, one with a Chinese name and one over 100 MiB,
-// against md5sum, sha1sum and rhash.
+// Files of several sizes around the read chunk and the read-ahead threshold, one with a Chinese
+// name and one over 100 MiB, against md5sum, sha1sum and rhash.
 TEST(RvChecksumFile, AgreesWithSystemTools) {
   qmtest::ScratchDir dir;
   std::mt19937_64 random(7);
@@ -159,6 +159,7 @@ TEST(RvChecksumFile, AgreesWithSystemTools) {
                {"chunk.bin", 1 << 20},
                {"chunk_plus.bin", (1 << 20) + 1},
                {"客户端 文件.dat", 70001},
+               {"read_ahead_whole_chunks.bin", 16u << 20},  // read on a second thread, last read empty
                {"large.bin", (101u << 20) + 12345}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -83,8 +84,6 @@ TEST_F(LzmaContainerTest, UnpacksBlocksWithAndWithoutEndMarker) {
     ASSERT_TRUE(DoUnLzma(platform::Utf8ToCp936("资源\\a.pak")));
     EXPECT_EQ(ReadFile(dir / "TempUpdata/Unzip/资源/a.pak"), plain);
   }
-  EXPECT_GT(LzmaOutputBufferSize(), 128u * 1024);
-  EXPECT_EQ(LzmaOutputBufferSize() % 4, 0u);
 }
 
 TEST_F(LzmaContainerTest, MalformedContainersFailAndKeepTheSource) {
@@ -146,21 +145,72 @@ TEST_F(LzmaContainerTest, MalformedContainersFailAndKeepTheSource) {
   EXPECT_NE(ReadFile(dir / "Launch.log").find("Analysis Error,DoUnLzma error  Path ="), std::string::npos);
 }
 
-// A block header may claim far more than its data holds (found by fuzzing): the output buffer
-// must grow with what the data decodes to, not reserve the claimed gigabytes first.
-TEST_F(LzmaContainerTest, AHugeClaimedSizeCostsNoHugeBuffer) {
-  std::string block = "LZMA";
-  block += std::string("\xF0\xFF\xFF\x7F", 4);  // unpacked size: almost 2 GiB
-  block += std::string("\x28\0\0\0", 4);        // block size: 40 bytes
-  block += std::string("\x5D\0\0\0\x04", 5);    // lc=3 lp=0 pb=2, 64 MiB dictionary
-  block += std::string("\0\x41\xFE\xFB\xFF\xFF\xFF\xE0\0\0\0", 11);
-  block += std::string(40 - block.size(), '\x7F');
-  ASSERT_EQ(block.size(), 40u);
-  // Again and again: the buffer lasts for the process and must not grow by each attempt.
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    WriteFile(dir / "TempUpdata/Unzip/huge.bin", block);
-    EXPECT_FALSE(DoUnLzma("huge.bin"));
-    EXPECT_EQ(ReadFile(dir / "TempUpdata/Unzip/huge.bin"), block);
+// A block header may claim far more than its data holds (found by fuzzing), or more than a step
+// can carry: the claim is checked against the limits before anything is allocated, and within
+// them decoding costs only what the data really produces.
+TEST_F(LzmaContainerTest, ClaimsAreCheckedBeforeDecodingAndCostNoHugeBuffer) {
+  auto hugeBlock = [](const char* unpacked) {
+    std::string block = "LZMA";
+    block += std::string(unpacked, 4);
+    block += std::string("\x28\0\0\0", 4);      // block size: 40 bytes
+    block += std::string("\x5D\0\0\0\x04", 5);  // lc=3 lp=0 pb=2, 64 MiB dictionary
+    block += std::string("\0\x41\xFE\xFB\xFF\xFF\xFF\xE0\0\0\0", 11);
+    block += std::string(40 - block.size(), '\x7F');
+    return block;
+  };
+  const std::string overBlockLimit = hugeBlock("\xF0\xFF\xFF\x7F");  // almost 2 GiB in one block
+  const std::string withinBlockLimit = hugeBlock("\0\0\0\x40");      // exactly 1 GiB
+  ASSERT_EQ(overBlockLimit.size(), 40u);
+
+  LzmaContainerLayout layout;
+  std::string why;
+  EXPECT_FALSE(ReadLzmaContainerLayout("missing.bin", kLzmaMaxFileUnpacked, &layout, &why));
+  WriteFile(dir / "over.bin", overBlockLimit);
+  EXPECT_FALSE(ReadLzmaContainerLayout("over.bin", kLzmaMaxFileUnpacked, &layout, &why));
+  EXPECT_NE(why.find("claims 2147483632 bytes"), std::string::npos) << why;
+  // Two blocks of 1 GiB each pass the block limit but not the file limit.
+  WriteFile(dir / "twice.bin", withinBlockLimit + withinBlockLimit);
+  EXPECT_FALSE(ReadLzmaContainerLayout("twice.bin", kLzmaMaxFileUnpacked, &layout, &why));
+  EXPECT_NE(why.find("the blocks claim more than"), std::string::npos) << why;
+  // A caller's own limit (what its step needs) is checked the same way.
+  LzmaContainerOptions options;
+  options.blockSize = 64 * 1024;
+  options.preset = 1;
+  WriteFile(dir / "good.bin", Container(SampleBytes(100000, 5), options));
+  EXPECT_TRUE(ReadLzmaContainerLayout("good.bin", 100000, &layout, &why));
+  EXPECT_EQ(layout.blocks.size(), 2u);
+  EXPECT_EQ(layout.unpackedTotal, 100000u);
+  EXPECT_FALSE(ReadLzmaContainerLayout("good.bin", 99999, &layout, &why));
+
+  for (const std::string* block : {&overBlockLimit, &withinBlockLimit}) {
+    // Again and again: nothing may stay allocated from an attempt.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      WriteFile(dir / "TempUpdata/Unzip/huge.bin", *block);
+      EXPECT_FALSE(DoUnLzma("huge.bin"));
+      EXPECT_EQ(ReadFile(dir / "TempUpdata/Unzip/huge.bin"), *block);
+    }
   }
-  EXPECT_LT(LzmaOutputBufferSize(), 8u << 20);
+  EXPECT_NE(ReadFile(dir / "Launch.log").find("malformed LZMA container"), std::string::npos);
+}
+
+// The plain bytes come out in bounded pieces, whatever the block size.
+TEST_F(LzmaContainerTest, DecodingStreamsInPiecesOfAtMostOneMiB) {
+  const std::string plain = SampleBytes(5000000, 11);
+  LzmaContainerOptions options;
+  options.blockSize = 4u << 20;
+  options.preset = 1;
+  WriteFile(dir / "c.bin", Container(plain, options));
+  LzmaContainerLayout layout;
+  ASSERT_TRUE(ReadLzmaContainerLayout("c.bin", kLzmaMaxFileUnpacked, &layout));
+  std::string out;
+  size_t largest = 0;
+  ASSERT_TRUE(DecodeLzmaContainer("c.bin", layout, [&](const uint8_t* data, size_t n) {
+    largest = std::max(largest, n);
+    out.append(reinterpret_cast<const char*>(data), n);
+    return true;
+  }));
+  EXPECT_TRUE(out == plain);
+  EXPECT_LE(largest, size_t{1} << 20);
+  // A sink that refuses stops the decoding.
+  EXPECT_FALSE(DecodeLzmaContainer("c.bin", layout, [](const uint8_t*, size_t) { return false; }));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "patch/MarkerContainer.h"
@@ -95,4 +96,57 @@ TEST(MarkerContainer, PreparingTheSameFileAgainKeepsItsSource) {
   EXPECT_TRUE(delta);
   EXPECT_EQ(ReadFile(dir / "out.bin"), plain);
   EXPECT_EQ(ReadFile(dir / "in.bin"), plain);
+}
+
+// The streaming form must cut exactly what the file copy cuts, however the bytes arrive: the
+// patch engine feeds it LZMA output in pieces that do not line up with the 10 MiB pieces.
+TEST(MarkerContainer, StreamingRemovalMatchesTheCopyForAnyPortions) {
+  const size_t piece = 10485760;
+  struct Case {
+    const char* name;
+    std::string input;
+  };
+  std::string twoPieces(piece + 9, 'y');
+  twoPieces.replace(0, 10, kCp + kXd);
+  twoPieces.replace(piece, 9, "RVRS");  // 9 bytes in the last piece: marker without room after
+  twoPieces[piece + 4] = '\0';
+  std::string shortLast(2 * piece + 3, 'x');
+  shortLast.replace(piece, 15, kCp + kXd + kRs);
+  const Case cases[] = {
+      {"all three at the start", kCp + kXd + kRs + "body"},
+      {"marker only", kXd},
+      {"shorter than a marker", "RVX"},
+      {"empty", ""},
+      {"second piece of nine bytes", twoPieces},
+      {"markers at a later piece, short last piece", shortLast},
+  };
+  qmtest::ScratchDir dir;
+  qmtest::ChangeDir cd(dir.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir / "in.bin", c.input);
+    bool copyDelta = false;
+    ASSERT_TRUE(CopyWithoutMarkers("in.bin", "out.bin", &copyDelta));
+    const std::string expected = ReadFile(dir / "out.bin");
+    for (size_t portion : {size_t{1}, size_t{3}, size_t{4096}, size_t{1} << 20, piece + 1}) {
+      SCOPED_TRACE(portion);
+      std::string out;
+      MarkerStripper strip(static_cast<int64_t>(c.input.size()), [&out](const char* data, size_t n) {
+        out.append(data, n);
+        return true;
+      });
+      for (size_t at = 0; at < c.input.size(); at += portion) {
+        ASSERT_TRUE(strip.Write(c.input.data() + at, std::min(portion, c.input.size() - at)));
+      }
+      EXPECT_TRUE(strip.Finish());
+      EXPECT_TRUE(out == expected);
+      EXPECT_EQ(strip.IsDelta(), copyDelta);
+    }
+  }
+  // Fewer or more bytes than announced.
+  MarkerStripper shortStream(10, [](const char*, size_t) { return true; });
+  ASSERT_TRUE(shortStream.Write("12345", 5));
+  EXPECT_FALSE(shortStream.Finish());
+  MarkerStripper longStream(3, [](const char*, size_t) { return true; });
+  EXPECT_FALSE(longStream.Write("12345", 5));
 }

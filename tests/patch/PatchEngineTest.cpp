@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -381,4 +383,55 @@ TEST_F(PatchEngineTest, DeltaToolIsFoundWhereTheStepRunsAndItsAbsenceIsSaidInWor
   EXPECT_NE(box.find("xdelta3"), std::string::npos) << box;
   EXPECT_NE(box.find("apt-get install xdelta3"), std::string::npos) << box;
   EXPECT_TRUE(patchtest::ReadTree(dir / "game") == before);
+}
+
+// Files, LZMA blocks and packages are worked on side by side: the step must be the same as one
+// made one at a time, and the progress must count every byte and package once, in order.
+TEST_F(PatchEngineTest, PublishingOnSeveralThreadsMakesTheSameStepAndReportsProgress) {
+  Publish();
+  // The packages' MD5s differ with the zip entries' times; everything else must be equal.
+  auto withoutPackageMd5 = [](std::string text) {
+    return std::regex_replace(text, std::regex("(Package[0-9]+=[^\r]*),[0-9A-F]{32}\r"), "$1\r");
+  };
+  const std::string oneAtATime = withoutPackageMd5(patchtest::Deciphered(dir / "step/patchinfo_v1_v2.ini"));
+  std::vector<PublishProgress> seen;
+  PublishOptions options;
+  options.packageSize = 64 * 1024;
+  options.lzma.preset = 1;
+  options.lzma.blockSize = 64 * 1024;
+  options.threads = 4;
+  options.progress = [&seen](const PublishProgress& p) { seen.push_back(p); };
+  std::string error;
+  PatchStepSummary parallel;
+  ASSERT_TRUE(BuildPatchStep("..\\v1", "..\\v2", "v1", "v2", "..\\step4", options, &parallel, &error)) << error;
+  EXPECT_EQ(withoutPackageMd5(patchtest::Deciphered(dir / "step4/patchinfo_v1_v2.ini")), oneAtATime);
+  EXPECT_EQ(parallel.packages, summary.packages);
+
+  int64_t v2Bytes = 0;
+  for (const auto& [path, content] : patchtest::Version2()) v2Bytes += static_cast<int64_t>(content.size());
+  ASSERT_GE(seen.size(), 4u);
+  std::string phases;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    const PublishProgress& p = seen[i];
+    if (i == 0 || std::string(p.phase) != seen[i - 1].phase) {
+      phases += std::string(p.phase) + " ";
+      EXPECT_EQ(p.done, 0);
+    } else {
+      EXPECT_GT(p.done, seen[i - 1].done);
+    }
+    EXPECT_LE(p.done, p.total);
+  }
+  EXPECT_EQ(phases, "files packages ");
+  const PublishProgress& lastFile = *std::find_if(
+      seen.rbegin(), seen.rend(), [](const PublishProgress& p) { return std::string(p.phase) == "files"; });
+  EXPECT_EQ(lastFile.done, v2Bytes);
+  EXPECT_EQ(lastFile.secondsLeft, 0);
+  EXPECT_EQ(seen.back().done, summary.packages);
+
+  // The step made side by side applies like the other one.
+  fs::remove_all(dir / "step");
+  fs::rename(dir / "step4", dir / "step");
+  std::vector<Notification> notes;
+  ASSERT_EQ(Apply(&notes), CP_USER_SUCCESS) << Log();
+  EXPECT_TRUE(patchtest::ReadTree(dir / "game") == patchtest::Version2());
 }

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "Procedure/ProcedureTexts.h"
 #include "ProcedureFixture.h"
@@ -120,6 +123,59 @@ TEST_F(RepairRun, GameRepairFixesADamagedClient) {
   m_manager->Init(m_window->handle());
   ASSERT_TRUE(m_manager->StartGameRepair(Base()));
   ASSERT_TRUE(RunUntil(NM_GAME_REPAIR_NONEED));
+}
+
+// The launcher's window takes intact files in batches; replayed one by one they must give exactly
+// the notifications a run sends without batches, downloads in between included.
+TEST_F(RepairRun, BatchedProgressReplaysToTheSameNotifications) {
+  std::map<std::string, std::string> game;
+  for (int i = 0; i < 12; ++i)
+    game["client/f" + std::to_string(100 + i) + ".bin"] =
+        std::string(static_cast<size_t>(10 + i), static_cast<char>('a' + i));
+  PublishList("GameVersion", "Game_", "1.0", game);
+  auto run = [&](bool batched, int* batches) {
+    for (const auto& [path, content] : game) WriteFile(Game(path), content);
+    WriteFile(Game("client/f103.bin"), "damaged");
+    fs::remove(Game("client/f107.bin"));
+    WriteFile(Game("client/f111.bin"), "");
+    WriteGameInfo(Game("GameInfo.ini"), "1.0", game);
+    m_manager.reset();
+    m_window = std::make_unique<RecordingWindow>();
+    m_manager = std::make_unique<ProcedureManager>();
+    m_manager->Init(m_window->handle());
+    m_manager->SetRepairBatching(batched);
+    std::vector<std::string> seen;
+    *batches = 0;
+    m_window->onNotification = [&seen, batches](const Notification& n) {
+      if (n.message == NM_REPAIR_FILES_CHECKED) {
+        ++*batches;
+        const auto* batch = reinterpret_cast<const RepairFilesChecked*>(n.lParam);
+        for (int32_t k = 0; k < batch->count; ++k) {
+          seen.push_back("step 1/" + std::to_string(batch->firstIndex + k));
+          seen.push_back("name " + std::string(batch->paths[k]));
+          seen.push_back("step 3/" + std::to_string(batch->firstIndex + k));
+        }
+      } else if (n.message == NM_REPAIR_FILE_STEP) {
+        seen.push_back("step " + std::to_string(n.wParam) + "/" + std::to_string(n.lParam));
+      } else if (n.message == NM_REPAIR_FILE_NAME) {
+        seen.push_back("name " + n.text);
+      } else if (n.message != NM_DOWNLOAD_PROGRESS && n.message != NM_DOWNLOAD_SPEED) {
+        seen.push_back("message " + std::to_string(n.message));
+      }
+    };
+    EXPECT_TRUE(m_manager->StartGameRepair(Base()));
+    EXPECT_TRUE(RunUntil(NM_GAME_REPAIR_DONE));
+    return seen;
+  };
+  int unbatched = 0, batches = 0;
+  const std::vector<std::string> plain = run(false, &unbatched);
+  const std::vector<std::string> replayed = run(true, &batches);
+  EXPECT_EQ(replayed, plain);
+  EXPECT_EQ(unbatched, 0);
+  // The intact runs between the three downloads: files 1-3, 5-7, 9-11.
+  EXPECT_EQ(batches, 3);
+  ASSERT_GT(plain.size(), 12u * 3);
+  for (const auto& [path, content] : game) EXPECT_EQ(ReadFile(Game(path)), content) << path;
 }
 
 TEST_F(RepairRun, GameRepairWithoutAnInstalledListFetchesEverything) {

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "tools/qmpublish/ProgressPrinter.h"
+
 namespace qmpublish {
 namespace {
 
@@ -36,6 +38,7 @@ bool ReadPublishOptions(const CommandLine& cl, PublishOptions* options, std::str
   options->packageSize = static_cast<int64_t>(packageMiB) << 20;
   options->lzma.blockSize = static_cast<uint32_t>(blockMiB) << 20;
   options->lzma.preset = static_cast<uint32_t>(preset);
+  options->progress = MakeProgressPrinter();
   return true;
 }
 

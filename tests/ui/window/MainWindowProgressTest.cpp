@@ -81,6 +81,32 @@ TEST_F(MainWindowProgress, GameRepairProgressEventsComeInStepsOfTenPoints) {
   EXPECT_EQ(m_controller.Operations().LastReported(OP_GAME_REPAIR), 37);
 }
 
+// A batch of intact files must leave the window as the three notifications of each file would:
+// the same counter, status, bar and progress events (here at the first step past each ten points,
+// (4i + 1) / 160 printed with two decimals, exact halves to even as printf does).
+TEST_F(MainWindowProgress, BatchOfIntactFilesShowsWhatEachFileWouldShow) {
+  EnterGameRepair();
+  Send(NM_REPAIR_FILE_COUNT, 40);
+  std::vector<std::string> paths;
+  for (int i = 1; i <= 38; ++i) paths.push_back("client\\data\\f" + std::to_string(i) + ".pak");
+  std::vector<const char*> texts;
+  for (const std::string& p : paths) texts.push_back(p.c_str());
+  const RepairFilesChecked first{1, 20, texts.data()}, second{21, 18, texts.data() + 20};
+  Send(NM_REPAIR_FILES_CHECKED, 0, reinterpret_cast<platform::LParam>(&first));
+  EXPECT_EQ(m_view.Label(IDC_COUNTER), u"20/40");
+  EXPECT_EQ(Status(), u"修复文件:  f20.pak");
+  EXPECT_EQ(m_view.Label(IDC_PROGRESS_TEXT), u"49.38%");  // file 20, step 3: 79 of 160 steps
+  Send(NM_REPAIR_FILES_CHECKED, 0, reinterpret_cast<platform::LParam>(&second));
+  EXPECT_EQ(m_view.Label(IDC_COUNTER), u"38/40");
+  EXPECT_EQ(Status(), u"修复文件:  f38.pak");
+  EXPECT_EQ(EventParameters("LE_GameRepaireDown"),
+            (std::vector<std::u16string>{u"10.62", u"20.62", u"30.63", u"40.62", u"50.62", u"60.62", u"70.62", u"80.62",
+                                         u"90.62"}));
+  const RepairFilesChecked empty{39, 0, nullptr};
+  Send(NM_REPAIR_FILES_CHECKED, 0, reinterpret_cast<platform::LParam>(&empty));
+  EXPECT_EQ(m_view.Label(IDC_COUNTER), u"38/40");
+}
+
 TEST_F(MainWindowProgress, RepairRunProgressEventFollowsTheOperation) {
   struct Case {
     std::function<void()> enter;
