@@ -137,6 +137,7 @@ TEST(GroupCommit, AnswersOnlyAfterTheCommitAndGathersWhatArrivesMeanwhile) {
       // The first event's commit is under way: nine more arrive and must wait for the next one.
       std::vector<std::thread> more;
       for (int i = 0; i < 9; ++i) more.emplace_back(upload);
+      while (commits.Waiting() < 9) std::this_thread::yield();
       EXPECT_EQ(answered.load(), 0);
       store.Let(1);
       first.join();

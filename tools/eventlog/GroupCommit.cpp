@@ -52,3 +52,8 @@ void GroupCommit::WriteLoop() {
     }
   }
 }
+
+size_t GroupCommit::Waiting() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_waiting.size();
+}

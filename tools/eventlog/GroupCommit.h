@@ -21,6 +21,8 @@ class GroupCommit {
 
   // Blocks until the event is stored (true) or its transaction failed (false, with the reason).
   bool Add(const UploadedEvent& event, std::string* error);
+  // Uploads waiting for a transaction that has not begun yet.
+  size_t Waiting();
 
  private:
   struct Waiter {
