@@ -1,62 +1,43 @@
 #include "tools/qmpublish/ProgressPrinter.h"
 
-#include <chrono>
-#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "tools/console/ProgressLine.h"
+#include "tools/qmpublish/ToolSupport.h"
+
 namespace qmpublish {
-namespace {
-
-std::string DurationText(double seconds) {
-  const long s = static_cast<long>(seconds + 0.5);
-  char text[64];
-  if (s >= 3600) {
-    std::snprintf(text, sizeof text, "%ld h %02ld min", s / 3600, s / 60 % 60);
-  } else if (s >= 60) {
-    std::snprintf(text, sizeof text, "%ld min %02ld s", s / 60, s % 60);
-  } else {
-    std::snprintf(text, sizeof text, "%ld s", s);
-  }
-  return text;
-}
-
-std::string AmountText(const PublishProgress& p) {
-  char text[96];
-  if (std::string(p.phase) == "packages") {
-    std::snprintf(text, sizeof text, "%lld of %lld packages", static_cast<long long>(p.done),
-                  static_cast<long long>(p.total));
-  } else {
-    std::snprintf(text, sizeof text, "%.0f of %.0f MiB", static_cast<double>(p.done) / 1048576.0,
-                  static_cast<double>(p.total) / 1048576.0);
-  }
-  return text;
-}
-
-}  // namespace
 
 std::function<void(const PublishProgress&)> MakeProgressPrinter() {
-  auto last = std::make_shared<std::chrono::steady_clock::time_point>();
-  return [last](const PublishProgress& p) {
-    const auto now = std::chrono::steady_clock::now();
-    const bool finished = p.done >= p.total;
-    // A phase's start says nothing yet; its end is always worth a line.
-    if (p.done == 0 && !finished) {
-      *last = now;
-      return;
+  // One progress line per phase, so that each phase's time left is estimated from its own pace.
+  struct Shown {
+    std::string phase;
+    std::unique_ptr<console::ProgressLine> line;
+  };
+  auto shown = std::make_shared<Shown>();
+  return [shown](const PublishProgress& p) {
+    const std::string phase = p.phase;
+    const bool packages = phase == "packages";
+    if (!shown->line || shown->phase != phase) {
+      if (shown->line) shown->line->Clear();
+      // Building a step or a page is long work: its progress also goes into logs.
+      shown->line = std::make_unique<console::ProgressLine>(StderrProgressLine(true));
+      shown->phase = phase;
     }
-    if (!finished && now - *last < std::chrono::seconds(2)) return;
-    *last = now;
-    const double percent = p.total > 0 ? 100.0 * static_cast<double>(p.done) / static_cast<double>(p.total) : 100.0;
-    std::string line = "qmpublish: " + std::string(p.phase) + " " + std::to_string(static_cast<int>(percent)) + "% (" +
-                       AmountText(p) + ")";
-    if (finished) {
-      line += ", done";
-    } else if (p.secondsLeft >= 0) {
-      line += ", about " + DurationText(p.secondsLeft) + " left";
+    console::ProgressState state;
+    state.fraction = p.total > 0 ? static_cast<double>(p.done) / static_cast<double>(p.total) : 1.0;
+    state.stage = packages ? "writing packages" : "preparing files";
+    if (packages) {
+      state.position = std::to_string(p.done) + "/" + std::to_string(p.total);
+    } else {
+      state.doneBytes = p.done;
+      state.totalBytes = p.total;
     }
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
+    shown->line->Update(state);
+    if (p.done >= p.total) {
+      shown->line->Note("qmpublish: " + state.stage + ": done");
+      shown->line.reset();
+    }
   };
 }
 

@@ -1,5 +1,5 @@
-// The publisher's progress on standard error while a patch step or install page is built: the
-// phase, how far it is and the time left, at most every two seconds and once at each phase's end.
+// The publisher's progress on standard error while a patch step or install page is built, as
+// the console tools show it (percent, amount, speed, time left), one line per phase.
 #pragma once
 
 #include <functional>
