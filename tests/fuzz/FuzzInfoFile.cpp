@@ -4,10 +4,12 @@
 // into a whole information file of that body (magic and a matching check text).
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "FuzzSandbox.h"
 #include "patch/InfoCrypt.h"
+#include "platform/path.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -36,15 +38,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (mode == 2 && !ok) qmfuzz::Fail("a file enciphered by the publisher's side was refused");
   if (mode == 2 && sandbox.ReadFile("info.ini") != body) qmfuzz::Fail("deciphering did not give back the body");
 
-  // The working copy of the game information file, deleted again by its destructor.
+  // The working copy of the game information file (a name of its own in the temporary folder),
+  // deleted again by its destructor.
   sandbox.WriteFile("GameInfo.ini", bytes, file.size());
   {
     InfoWorkingCopy copy("GameInfo.ini");
-    if (mode == 2 && (!copy.Deciphered() || sandbox.ReadFile("tmp/" + std::string(kInfoWorkingCopyName)) != body)) {
+    const std::string copyName = "tmp/" + platform::BaseName(copy.Path());
+    if (mode == 2 && (!copy.Deciphered() || sandbox.ReadFile(copyName) != body)) {
       qmfuzz::Fail("the working copy does not hold the body");
     }
   }
-  if (sandbox.Exists("tmp/" + std::string(kInfoWorkingCopyName))) qmfuzz::Fail("the working copy stayed behind");
+  for (const auto& entry : std::filesystem::directory_iterator(sandbox.work() + "/tmp")) {
+    if (entry.path().filename().string().rfind(kInfoWorkingCopyName, 0) == 0) {
+      qmfuzz::Fail("the working copy stayed behind");
+    }
+  }
   if (sandbox.ReadFile("GameInfo.ini") != file) qmfuzz::Fail("the working copy changed its source");
   sandbox.CheckContained({"info.ini", "GameInfo.ini"});
   return 0;
