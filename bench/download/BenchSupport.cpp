@@ -11,6 +11,7 @@
 
 #include "common/base/LaunchLog.h"
 #include "download/CAutoDownload.h"
+#include "download/CAutoDownload_Curl.h"
 #include "platform/folders.h"
 
 namespace fs = std::filesystem;
@@ -121,6 +122,27 @@ ProgressWindow::ProgressWindow() {
 ProgressWindow::~ProgressWindow() {
   m_quit = true;
   m_thread.join();
+}
+
+double RunOurDownload(const std::string& url, int64_t expected, const SegmentOptions& segments) {
+  std::error_code ec;
+  std::filesystem::remove("ours.bin", ec);
+  ProgressWindow window;
+  CAutoDownload_Curl downloader;
+  downloader.SetSegmentOptions(segments);
+  ::sync();  // earlier runs' dirty pages are not charged to this one
+  auto begin = std::chrono::steady_clock::now();
+  if (!downloader.Start(url.c_str(), "ours.bin", window.window(), 1)) return -1;
+  downloader.Run();
+  downloader.Wait(true);
+  uint32_t state = downloader.GetState();
+  double seconds = SecondsSince(begin);
+  downloader.Reset();
+  if (!IsDownloadSuccess(state) || SizeOf("ours.bin") != expected) {
+    std::fprintf(stderr, "our download failed: state 0x%x\n", state);
+    return -1;
+  }
+  return seconds;
 }
 
 }  // namespace bench

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "download/transfer/SegmentOptions.h"
 #include "platform/message_window.h"
 #include "platform/process.h"
 
@@ -57,5 +58,9 @@ class ProgressWindow {
   std::atomic<bool> m_quit{false};
   std::atomic<long> m_progress{0};
 };
+
+// One download through the launcher's downloader, with its progress window, into "ours.bin" in
+// the current folder: its seconds, or -1 when it failed or the size differs from expected.
+double RunOurDownload(const std::string& url, int64_t expected, const SegmentOptions& segments);
 
 }  // namespace bench

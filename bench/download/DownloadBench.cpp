@@ -32,24 +32,7 @@ SegmentOptions g_segments =
     SegmentOptions::FromSettings(SegmentOptions::kDefaultConnections, SegmentOptions::kDefaultThreshold >> 20);
 
 double RunOurs(const std::string& url, int64_t expected) {
-  std::error_code ec;
-  fs::remove("ours.bin", ec);
-  bench::ProgressWindow window;
-  CAutoDownload_Curl downloader;
-  downloader.SetSegmentOptions(g_segments);
-  ::sync();  // earlier runs' dirty pages are not charged to this one
-  auto begin = std::chrono::steady_clock::now();
-  if (!downloader.Start(url.c_str(), "ours.bin", window.window(), 1)) return -1;
-  downloader.Run();
-  downloader.Wait(true);
-  uint32_t state = downloader.GetState();
-  double seconds = bench::SecondsSince(begin);
-  downloader.Reset();
-  if (!IsDownloadSuccess(state) || bench::SizeOf("ours.bin") != expected) {
-    std::fprintf(stderr, "our download failed: state 0x%x\n", state);
-    return -1;
-  }
-  return seconds;
+  return bench::RunOurDownload(url, expected, g_segments);
 }
 
 double RunCurlTool(const std::string& url, int64_t expected) {

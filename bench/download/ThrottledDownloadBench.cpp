@@ -26,27 +26,6 @@ namespace {
 
 constexpr int kRuns = 3;
 
-double RunOurs(const std::string& url, int64_t expected, const SegmentOptions& segments) {
-  std::error_code ec;
-  fs::remove("ours.bin", ec);
-  bench::ProgressWindow window;
-  CAutoDownload_Curl downloader;
-  downloader.SetSegmentOptions(segments);
-  ::sync();
-  auto begin = std::chrono::steady_clock::now();
-  if (!downloader.Start(url.c_str(), "ours.bin", window.window(), 1)) return -1;
-  downloader.Run();
-  downloader.Wait(true);
-  uint32_t state = downloader.GetState();
-  double seconds = bench::SecondsSince(begin);
-  downloader.Reset();
-  if (!IsDownloadSuccess(state) || bench::SizeOf("ours.bin") != expected) {
-    std::fprintf(stderr, "our download failed: state 0x%x\n", state);
-    return -1;
-  }
-  return seconds;
-}
-
 double RunTool(const std::string& commandLine, const std::string& output, int64_t expected) {
   std::error_code ec;
   fs::remove(output, ec);
@@ -95,7 +74,7 @@ int main(int argc, char** argv) {
       double ours = 1e9, curlSeconds = 1e9, aria2Seconds = 1e9;
       bool ok = true;
       for (int run = 0; run < kRuns && ok; ++run) {
-        double o = RunOurs(url, size, segments);
+        double o = bench::RunOurDownload(url, size, segments);
         double a = RunTool(aria2, "aria2.bin", size);
         ok = o > 0 && a > 0;
         ours = std::min(ours, o);
