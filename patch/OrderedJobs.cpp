@@ -27,28 +27,25 @@ void OrderedJobs::Work() {
   for (;;) {
     m_changed.wait(lock, [this] { return m_cancelled || m_next >= m_jobs.size() || m_next < m_taken + m_ahead; });
     if (m_cancelled || m_next >= m_jobs.size()) return;
-    const size_t index = m_next++;
-    m_states[index] = State::kRunning;
-    lock.unlock();
-    const bool ok = m_jobs[index]();
-    lock.lock();
-    m_results[index] = ok ? 1 : 0;
-    m_states[index] = State::kDone;
+    RunJob(m_next++, lock);
     m_changed.notify_all();
   }
+}
+
+void OrderedJobs::RunJob(size_t index, std::unique_lock<std::mutex>& lock) {
+  m_states[index] = State::kRunning;
+  lock.unlock();
+  const bool ok = m_jobs[index]();
+  lock.lock();
+  m_results[index] = ok ? 1 : 0;
+  m_states[index] = State::kDone;
 }
 
 bool OrderedJobs::Take(size_t index) {
   std::unique_lock<std::mutex> lock(m_mutex);
   if (index >= m_jobs.size()) return false;
   if (m_threads.empty() && m_states[index] == State::kPending) {
-    // No workers: the job runs here, now.
-    m_states[index] = State::kRunning;
-    lock.unlock();
-    const bool ok = m_jobs[index]();
-    lock.lock();
-    m_results[index] = ok ? 1 : 0;
-    m_states[index] = State::kDone;
+    RunJob(index, lock);  // no workers: the job runs here, now
   }
   m_changed.wait(lock, [&] { return m_states[index] == State::kDone; });
   m_taken = index + 1;

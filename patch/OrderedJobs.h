@@ -31,6 +31,8 @@ class OrderedJobs {
  private:
   enum class State { kPending, kRunning, kDone };
   void Work();
+  // Runs job index with the lock released meanwhile and records its result; lock is held again after.
+  void RunJob(size_t index, std::unique_lock<std::mutex>& lock);
 
   std::mutex m_mutex;
   std::condition_variable m_changed;
